@@ -1,0 +1,8 @@
+// qora: runs a compiled game. `qora GAME.qor [arguments...]`, or a game
+// bundled into the executable itself.
+#include "vm/loader.h"
+
+int main(int argc, char** argv)
+{
+    qora_main(argc, argv);
+}

@@ -1,0 +1,127 @@
+#include "vm/call.h"
+
+#include <cstdio>
+
+#include "lib/strings.h"
+#include "vm/builtins.h"
+#include "vm/errors.h"
+#include "vm/interp.h"
+#include "vm/procesos.h"
+#include "vm/vmstring.h"
+
+namespace {
+
+// Animation and CD answers that have nothing to play on this platform.
+void bi_start_fli() { builtin_result(3, 0); }
+void bi_zero_result() { builtin_result(0, 0); }
+
+// abs: the most negative integer stays as it is.
+void bi_abs()
+{
+    int32_t& v = builtin_params(1)[0];
+    if (v < 0 && v != INT32_MIN) v = -v;
+}
+
+// char: the first character of a string, or a character itself.
+void bi_char()
+{
+    int32_t& v = builtin_params(1)[0];
+    if (static_cast<uint32_t>(v) > 255) v = string_at(v).len > 0 ? string_at(v).p[0] : 0;
+}
+
+void bi_system()
+{
+    builtin_params(1);
+    std::printf("system call not implemented yet\n");
+}
+
+// Features this run-time does not have (network games, mode 8). They leave
+// the stack exactly as it was; a program that calls them in a loop without a
+// frame statement overflows the stack, which the interpreter reports.
+void bi_absent() {}
+
+// disk_free: the parameter stands as the result.
+void bi_parameter_stands() { builtin_params(1); }
+
+struct Entry {
+    int code;
+    BuiltinFn fn;
+};
+
+constexpr Entry implemented[] = {
+    {0, bi_signal},
+    {9, bi_get_id},
+    {43, bi_start_fli},
+    {45, bi_zero_result},
+    {46, bi_zero_result},
+    {47, bi_system},
+    {53, bi_zero_result},
+    {57, bi_abs},
+    {66, bi_let_me_alone},
+    {67, bi_exit},
+    {79, bi_absent}, {80, bi_absent}, {81, bi_absent},
+    {83, bi_char},
+    {88, bi_absent}, {89, bi_absent}, {90, bi_absent}, {91, bi_absent}, {92, bi_absent},
+    {93, bi_absent}, {94, bi_absent}, {95, bi_absent}, {96, bi_absent}, {97, bi_absent},
+    {98, bi_absent}, {99, bi_absent}, {100, bi_absent},
+    {129, bi_zero_result},
+    {132, bi_zero_result},
+    {137, bi_parameter_stands},
+    {138, bi_zero_result},
+    {139, bi_ignore_error},
+    {154, bi_itoa},
+};
+
+struct Table {
+    BuiltinFn fn[256] = {};
+    constexpr Table()
+    {
+        for (const Entry& e : implemented) fn[e.code] = e.fn;
+    }
+};
+
+constexpr Table table;
+
+[[noreturn]] void not_available(int code)
+{
+    char message[96];
+    std::snprintf(message, sizeof message, "the built-in %s is not available yet", fname[code]);
+    runtime_fault(message);
+}
+
+}  // namespace
+
+BuiltinFn builtin_handler(int code)
+{
+    return code >= 0 && code < 256 ? table.fn[code] : nullptr;
+}
+
+void function()
+{
+    const int code = cell(ip) & 0xFF;
+    ++ip;
+    if (code >= kBuiltinCount) return;
+    v_function = code;
+    const BuiltinFn fn = table.fn[code];
+    if (!fn) not_available(code);
+    fn();
+}
+
+int32_t* builtin_params(int n)
+{
+    if (sp + 1 < n || sp >= layout::stack_cells) [[unlikely]] {
+        char message[96];
+        std::snprintf(message, sizeof message, "the stack does not hold the parameters of %s",
+                      v_function >= 0 && v_function < kBuiltinCount ? fname[v_function] : "a built-in");
+        runtime_fault(message);
+    }
+    return &pila[sp - n + 1];
+}
+
+void builtin_stack_overflow()
+{
+    char message[96];
+    std::snprintf(message, sizeof message, "stack overflow in %s",
+                  v_function >= 0 && v_function < kBuiltinCount ? fname[v_function] : "a built-in");
+    runtime_fault(message);
+}

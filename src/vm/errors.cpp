@@ -1,0 +1,114 @@
+#include "vm/errors.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "vm/builtins.h"
+#include "vm/mem.h"
+#include "vm/qorlengu.h"
+
+int32_t v_function = 0;
+int32_t ignore_errors = 0;
+int32_t omitidos[127] = {};
+int32_t nomitidos = 0;
+int32_t op_at = 0;
+char qorpath[4097] = {};
+
+static void default_exit(int status)
+{
+    std::exit(status);
+}
+void (*exit_hook)(int status) = default_exit;
+
+namespace {
+
+constexpr int max_restore_steps = 8;
+void (*restore_steps[max_restore_steps])() = {};
+int restore_count = 0;
+
+const char* fatal_message(int k)
+{
+    switch (k) {
+    case 1: return "Out of memory!";
+    case 2: return "Too many process!";
+    case 3: return "Stack overflow!";
+    default: return "Internal error!";
+    }
+}
+
+bool suppressed(int n)
+{
+    for (int i = 0; i < nomitidos; ++i)
+        if (omitidos[i] == n) return true;
+    return false;
+}
+
+}  // namespace
+
+void on_exit_restore(void (*restore)())
+{
+    for (int i = 0; i < restore_count; ++i)
+        if (restore_steps[i] == restore) return;
+    if (restore_count < max_restore_steps) restore_steps[restore_count++] = restore;
+}
+
+void restore_host()
+{
+    // Each step runs once even if it ends up here again while restoring.
+    while (restore_count > 0) {
+        void (*step)() = restore_steps[0];
+        for (int i = 1; i < restore_count; ++i) restore_steps[i - 1] = restore_steps[i];
+        --restore_count;
+        step();
+    }
+}
+
+void qor_exit(int status)
+{
+    restore_host();
+    if (qorpath[0] && chdir(qorpath) != 0) {
+        // Nothing more can be done about it on the way out.
+    }
+    std::fflush(stdout);
+    exit_hook(status);
+    std::_Exit(status);   // a hook that returns must not let the run go on
+}
+
+void e(int n)
+{
+    if (v_function == -1) return;
+    if (suppressed(n)) return;
+    if (ignore_errors == 1) return;
+    const char* name = v_function >= 0 && v_function < kBuiltinCount ? fname[v_function] : "?";
+    std::printf("Error %d (%s) %s\n\n", n, name, error_text(n));
+    qor_exit(26);
+}
+
+void exer(int k)
+{
+    std::printf("Error: %s", fatal_message(k));
+    qor_exit(26);
+}
+
+void runtime_fault(const char* message)
+{
+    std::printf("Error: %s, in the instruction at code cell %d.\n", message, op_at);
+    qor_exit(26);
+}
+
+// ignore_error(n): adds n to the suppression list. A full list is error 168,
+// even when n is already in it.
+void bi_ignore_error()
+{
+    const int32_t n = pila[sp];
+    if (nomitidos >= 127) {
+        e(168);
+    } else {
+        bool listed = false;
+        for (int i = 0; i < nomitidos; ++i) listed = listed || omitidos[i] == n;
+        if (!listed) omitidos[nomitidos++] = n;
+    }
+    pila[sp] = 0;
+}

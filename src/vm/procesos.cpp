@@ -1,0 +1,447 @@
+#include "vm/procesos.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "plugins/dll.h"
+#include "vm/call.h"
+#include "vm/errors.h"
+#include "vm/interp.h"
+#include "vm/mem.h"
+#include "vm/vmstring.h"
+
+using namespace layout;
+
+int32_t ide = 0;
+int32_t id2 = 0;
+int32_t id_init = 0;
+int32_t id_start = 0;
+int32_t id_end = 0;
+int32_t id_old = 0;
+int32_t iloc_len = 0;
+int32_t iloc_pub_len = 0;
+int32_t iloc = 0;
+int32_t imem = 0;
+int32_t procesos = 0;
+int32_t old_restore_type = 0;
+int32_t old_dump_type = 0;
+void (*post_process)() = nullptr;
+void (*frame_end_hook)() = nullptr;
+
+namespace {
+
+// Saved stack segments of callers waiting for a function. A process's
+// `saved_stack` cell holds the segment's handle (index + 1). The segment
+// records its owner, so a handle the game has overwritten or copied into
+// another block is never honoured.
+struct Segment {
+    int32_t owner = 0;   // 0 = slot free
+    int32_t lo = 0, hi = -1;
+    std::vector<int32_t> cells;
+};
+std::vector<Segment> segments;
+std::vector<int32_t> free_segments;
+
+Segment* owned_segment(int32_t p)
+{
+    const int32_t h = cell(p + saved_stack);
+    if (h <= 0 || h > static_cast<int32_t>(segments.size())) return nullptr;
+    Segment& s = segments[h - 1];
+    return s.owner == p ? &s : nullptr;
+}
+
+void free_segment(int32_t p)
+{
+    if (Segment* s = owned_segment(p)) {
+        s->owner = 0;
+        s->cells.clear();
+        s->cells.shrink_to_fit();
+        free_segments.push_back(static_cast<int32_t>(s - segments.data()));
+    }
+    cell(p + saved_stack) = 0;
+}
+
+// Upper bound of the steps of any walk along tree links: more than this
+// means the links the game can write have been corrupted into a cycle.
+int32_t max_walk()
+{
+    return iloc_len > 0 ? (id_end - id_init) / iloc_len + 2 : 2;
+}
+
+// The stack cell that receives the value of the call that created p.
+int32_t call_slot(int32_t p)
+{
+    const int64_t slot = static_cast<int64_t>(cell(p + param_cursor)) - cell(p + param_count);
+    if (slot < 0 || slot >= stack_cells) [[unlikely]] {
+        char message[96];
+        std::snprintf(message, sizeof message, "the call slot of process %d lies outside the stack", p);
+        runtime_fault(message);
+    }
+    return static_cast<int32_t>(slot);
+}
+
+int32_t alloc_block(bool shortcut)
+{
+    const int32_t L = iloc_len;
+    int32_t candidate = id_start;
+    if (shortcut && id_start + static_cast<int64_t>(procesos - 1) * L == id_end) {
+        candidate = id_end + L;
+    } else {
+        while (candidate <= id_end && mem[candidate + status] != status_free) candidate += L;
+    }
+    if (candidate > id_end) {
+        if (candidate > imem_max - L) exer(2);
+        id_end = candidate;
+    }
+    return candidate;
+}
+
+void link_child(int32_t parent_id, int32_t p)
+{
+    const int32_t older = cell(parent_id + youngest_child);
+    cell(p + older_sibling) = older;
+    if (older != 0) cell(older + younger_sibling) = p;
+    cell(parent_id + youngest_child) = p;
+}
+
+bool is_process(int32_t t)
+{
+    return (t & 1) && t >= id_init && t <= id_end && mem[t + self_id] == t;
+}
+
+// Sets the status of p and, when `tree`, of every descendant of p.
+void set_status(int32_t p, int32_t value, bool tree)
+{
+    cell(p + status) = value;
+    if (!tree) return;
+    std::vector<int32_t> pending{cell(p + youngest_child)};
+    int32_t budget = max_walk();
+    while (!pending.empty() && budget-- > 0) {
+        const int32_t c = pending.back();
+        pending.pop_back();
+        if (c == 0) continue;
+        cell(c + status) = value;
+        pending.push_back(cell(c + older_sibling));
+        pending.push_back(cell(c + youngest_child));
+    }
+}
+
+void signal_one(int32_t p, int32_t s)
+{
+    const int64_t value = s < 100 ? int64_t{s} + 1 : int64_t{s} - 99;
+    // A status of 0 or less would mark a block free while it is still linked
+    // in the tree; such signal values are ignored.
+    if (value <= 0 || value > INT32_MAX) return;
+    set_status(p, static_cast<int32_t>(value), s >= 100);
+}
+
+}  // namespace
+
+void reset_saved_stacks()
+{
+    segments.clear();
+    free_segments.clear();
+}
+
+int saved_stack_count()
+{
+    int n = 0;
+    for (const Segment& s : segments) n += s.owner != 0;
+    return n;
+}
+
+void init_procesos()
+{
+    const int32_t L = iloc_len;
+    id_init = imem;
+    procesos = 1;
+    imem = id_start = id_end = id_init + L;
+    if (!cell_range_ok(iloc, iloc_pub_len) || !cell_range_ok(id_init, 2 * static_cast<int64_t>(L))
+        || id_start > imem_max - L)
+        exer(2);
+    cell(iloc + box_x1) = -1;
+    for (const int32_t p : {id_init, id_start}) {
+        for (int32_t i = 0; i < iloc_pub_len; ++i) mem[p + i] = mem[iloc + i];
+        mem[p + self_id] = p;
+        mem[p + scan_cursor] = p;
+        mem[p + status] = status_alive;
+    }
+    mem[id_start + code_position] = mem[main_entry];
+    mem[id_init + youngest_child] = id_start;
+    mem[id_start + parent] = id_init;
+    reset_saved_stacks();
+}
+
+void guarda_pila(int32_t p, int32_t lo, int32_t hi)
+{
+    free_segment(p);
+    if (lo < 0) lo = 0;
+    if (hi >= stack_cells) hi = stack_cells - 1;
+    int32_t slot;
+    if (!free_segments.empty()) {
+        slot = free_segments.back();
+        free_segments.pop_back();
+    } else {
+        slot = static_cast<int32_t>(segments.size());
+        segments.emplace_back();
+    }
+    Segment& s = segments[slot];
+    s.owner = p;
+    s.lo = lo;
+    s.hi = hi;
+    s.cells.assign(hi >= lo ? pila + lo : pila, hi >= lo ? pila + hi + 1 : pila);
+    cell(p + saved_stack) = slot + 1;
+}
+
+void carga_pila(int32_t p)
+{
+    Segment* s = owned_segment(p);
+    if (!s) {
+        sp = 0;
+        return;
+    }
+    for (size_t i = 0; i < s->cells.size(); ++i) pila[s->lo + static_cast<int32_t>(i)] = s->cells[i];
+    sp = s->hi;
+    free_segment(p);
+}
+
+void actualiza_pila(int32_t p, int32_t v)
+{
+    if (Segment* s = owned_segment(p); s && !s->cells.empty()) s->cells.back() = v;
+}
+
+void elimina_proceso(int32_t p)
+{
+    cell(p + status) = status_free;
+    --procesos;
+    const int32_t f = cell(p + parent);
+    if (f != 0) {
+        if (cell(f + youngest_child) == p) cell(f + youngest_child) = cell(p + older_sibling);
+        if (cell(p + call_depth) > 0 && cell(f + status) == status_asleep) {
+            cell(f + frame_done) = 0;
+            cell(f + status) = status_alive;
+        }
+    }
+    const int32_t older = cell(p + older_sibling);
+    const int32_t younger = cell(p + younger_sibling);
+    if (older != 0) cell(older + younger_sibling) = younger;
+    if (younger != 0) cell(younger + older_sibling) = older;
+
+    // Orphans are appended, in their order, as the init process's youngest children.
+    const int32_t first = cell(p + youngest_child);
+    if (first != 0) {
+        int32_t eldest = first;
+        int32_t budget = max_walk();
+        for (int32_t c = first; c != 0 && budget-- > 0; c = cell(c + older_sibling)) {
+            cell(c + parent) = id_init;
+            cell(c + caller) = 0;
+            eldest = c;
+        }
+        const int32_t y = cell(id_init + youngest_child);
+        if (y != 0) {
+            cell(eldest + older_sibling) = y;
+            cell(y + younger_sibling) = eldest;
+        }
+        cell(id_init + youngest_child) = first;
+    }
+    free_segment(p);
+    while (id_end > id_start && mem[id_end + status] == status_free) id_end -= iloc_len;
+}
+
+void remove_killed_processes()
+{
+    for (int32_t p = id_start; p <= id_end; p += iloc_len)
+        if (mem[p + status] == status_killed) elimina_proceso(p);
+}
+
+void reset_frame_marks()
+{
+    for (int32_t p = id_start; p <= id_end; p += iloc_len) mem[p + frame_done] = 0;
+    id_old = id_start;
+}
+
+void process_pass()
+{
+    old_restore_type = mem[restore_type];
+    old_dump_type = mem[dump_type];
+    for (;;) {
+        ide = 0;
+        int32_t p = id_old;
+        while (p <= id_end && !(mem[p + status] == status_alive && mem[p + frame_done] == 0)) p += iloc_len;
+        if (p > id_end) break;
+        ide = id_old = p;
+        if (mem[p + frame_percent] >= 100) {
+            mem[p + frame_percent] -= 100;
+            mem[p + frame_done] = 1;
+            continue;
+        }
+        id = p;
+        ip = mem[p + code_position];
+        carga_pila(p);
+        nucleo_exec();
+        id = ide;
+        if (post_process) post_process();
+    }
+    if (frame_end_hook) frame_end_hook();
+}
+
+void process_call()
+{
+    const int32_t from = id;
+    const int32_t k = cell(ip);
+    cell(from + code_position) = ip + 1;
+    if (sp > stack_call_limit) exer(3);
+    id2 = from;
+    const int32_t p = alloc_block(true);
+    ++procesos;
+    if (!cell_range_ok(iloc, iloc_pub_len)) cell_out_of_range(iloc);
+    for (int32_t i = 0; i < iloc_pub_len; ++i) mem[p + i] = mem[iloc + i];
+    mem[p + self_id] = p;
+    link_child(from, p);
+    mem[p + caller] = from;
+    mem[p + parent] = from;
+    ip = k;
+    if (cell(k + 2) == 0) mem[p + call_depth] = cell(from + call_depth) + 1;
+    id = p;
+}
+
+void process_clone()
+{
+    const int32_t from = id;
+    ++procesos;
+    id2 = from;
+    const int32_t p = alloc_block(false);
+    if (!cell_range_ok(from, iloc_len)) cell_out_of_range(from);
+    for (int32_t i = 0; i < iloc_len; ++i) mem[p + i] = mem[from + i];
+    mem[p + self_id] = p;
+    mem[p + code_position] = ip + 1;
+    mem[p + caller] = 0;
+    link_child(from, p);
+    mem[p + younger_sibling] = 0;
+    mem[p + youngest_child] = 0;
+    mem[p + parent] = from;
+    ip = cell(ip);
+}
+
+bool process_frame(bool counts_frame)
+{
+    int32_t p = id;
+    sp = call_slot(p);
+    cell(p + code_position) = ip;
+    for (;;) {
+        cell(p + scan_cursor) = 0;
+        cell(p + scan_type) = 0;
+        pila[sp] = p;
+        const int32_t q = cell(p + caller);
+        id = q;
+        if (!(q & 1)) {
+            if (counts_frame) cell(ide + frame_done) = 1;
+            return true;
+        }
+        ip = cell(q + code_position);
+        if (cell(p + call_depth) <= 0) {
+            cell(p + caller) = 0;
+            if (counts_frame) cell(p + frame_done) = 1;
+            return false;
+        }
+        // A function yields before returning: its caller waits, with its
+        // stack saved, and yields in turn to its own caller.
+        cell(p + caller) = q + 1;
+        const int32_t hi = sp;
+        sp = call_slot(q);
+        guarda_pila(q, sp, hi);
+        cell(q + status) = status_asleep;
+        p = q;
+    }
+}
+
+bool process_end(int32_t value, bool is_return)
+{
+    const int32_t p = id;
+    sp = call_slot(p);
+    pila[sp] = value;
+    const int32_t q = cell(p + caller);
+    id = q;
+    elimina_proceso(p);
+    if (q & 1) {
+        ip = cell(q + code_position);
+        return false;
+    }
+    if (is_return && q != 0) actualiza_pila(q - 1, value);
+    cell(ide + frame_done) = 1;
+    return true;
+}
+
+// signal(target, value): a live process id, or a process type.
+void bi_signal()
+{
+    int32_t* a = builtin_params(2);
+    const int32_t t = a[0];
+    const int32_t s = a[1];
+    int32_t result = 0;
+    if (is_process(t)) {
+        if (mem[t + status] != status_free) {
+            signal_one(t, s);
+            result = t;
+        }
+    } else {
+        for (int32_t p = id_start; p <= id_end; p += iloc_len)
+            if (mem[p + status] != status_free && mem[p + process_type] == t) signal_one(p, s);
+    }
+    builtin_result(2, result);
+}
+
+// get_id(type): the next process of that type in this turn's enumeration.
+void bi_get_id()
+{
+    int32_t& a = builtin_params(1)[0];
+    const int32_t t = a;
+    const int32_t me = id;
+    const int32_t want = static_cast<int32_t>(0u - static_cast<uint32_t>(t));
+    int32_t pos;
+    if (cell(me + scan_cursor) == 0 || cell(me + scan_type) != want) {
+        cell(me + scan_type) = want;
+        pos = id_init;
+    } else {
+        pos = cell(me + scan_cursor);
+        if (pos > id_end) {
+            a = 0;
+            return;
+        }
+        if (pos < id_init) pos = id_init;
+    }
+    for (; pos <= id_end; pos += iloc_len) {
+        if (pos == me) continue;
+        const int32_t st = cell(pos + status);
+        if (cell(pos + process_type) == t && (st == status_alive || st == status_frozen)) {
+            cell(me + scan_cursor) = pos + iloc_len;
+            a = pos;
+            return;
+        }
+    }
+    cell(me + scan_cursor) = pos;
+    a = 0;
+}
+
+void bi_let_me_alone()
+{
+    for (int32_t p = id_start; p <= id_end; p += iloc_len)
+        if (p != id && mem[p + status] != status_free) mem[p + status] = status_killed;
+    builtin_result(0, 0);
+}
+
+// exit(message, code): the message is a string value; a character prints
+// as that one character (0 as an empty line).
+void bi_exit()
+{
+    const int32_t* a = builtin_params(2);
+    const int32_t message = a[0];
+    const int32_t code = a[1];
+    unload_all_plugins();
+    restore_host();
+    uint8_t one[2];
+    const StrView text = string_value(message, one);
+    std::fwrite(text.p, 1, static_cast<size_t>(text.len), stdout);
+    std::fputc('\n', stdout);
+    qor_exit(code);
+}
