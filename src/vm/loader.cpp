@@ -89,6 +89,22 @@ std::string own_path(const char* argv0)
     return buffer;
 }
 
+// SDL with every subsystem. Without a display (and no driver chosen by the
+// user) the run goes on headless through SDL's dummy drivers, and says so.
+void start_sdl()
+{
+    if (SDL_Init(0xFFFF) == 0) return;
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (SDL_Init(0xFFFF) == 0) {
+            std::fprintf(stderr, "qora: no display could be opened; running headless\n");
+            return;
+        }
+    }
+    std::fprintf(stderr, "qora: SDL start-up failed: %s\n", SDL_GetError());
+}
+
 }  // namespace
 
 LoadStatus load_image(const uint8_t* image, size_t size, std::string* detail)
@@ -197,7 +213,7 @@ void qora_main(int argc, char** argv)
 {
     putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS=center"));
     std::atexit(SDL_Quit);
-    if (SDL_Init(0xFFFF) < 0) std::fprintf(stderr, "qora: SDL start-up: %s\n", SDL_GetError());
+    start_sdl();
     std::remove("DEBUGSRC.TXT");
     if (!getcwd(qorpath, sizeof qorpath)) qorpath[0] = 0;
 
@@ -216,7 +232,6 @@ void qora_main(int argc, char** argv)
     }
     const int64_t length = file_length(program);
     if (length < 0) refuse("Error: Needs a QOR executable to load!");
-    inicializa_textos(self.c_str());
 
     int64_t start = 0;
     if (appended) {
@@ -227,6 +242,8 @@ void qora_main(int argc, char** argv)
             exebin = self;
         }
     }
+    // In a bundled game the error texts end where the game begins.
+    inicializa_textos(self.c_str(), appended ? start : -1);
     std::vector<uint8_t> file;
     if (!read_file(program, file, start, length - start)) refuse("Error: Needs a QOR executable to load!");
     std::string detail;

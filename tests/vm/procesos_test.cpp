@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include "support/vm_fixture.h"
+#include "vm/builtins.h"
+#include "vm/errors.h"
+#include "vm/interp.h"
+#include "vm/mem.h"
+#include "vm/opcodes.h"
+#include "vm/procesos.h"
+
+using namespace layout;
+
+namespace {
+
+constexpr int32_t G = VmFixture::kGlobals;   // result cells G, G+1, ...
+constexpr int32_t F = 3000;                  // code of a second process or function
+constexpr int32_t H = 4000;                  // code of a third one
+
+int32_t bi(const char* name)
+{
+    return builtin_code(name);
+}
+
+}  // namespace
+
+class Processes : public VmFixture {
+protected:
+    void put(int32_t at, const std::vector<int32_t>& code) { load_code(code, at); }
+    int32_t status_of(int32_t p) { return mem[p + status]; }
+};
+
+TEST_F(Processes, ACalledProcessRunsAtOnceAndItsFrameReturnsItsId)
+{
+    // main: G = call P; G+1 = 1; frame
+    put(F, {op_prologue, 7, op_params, 0, op_frame, op_jump, F + 4});
+    run_turn({op_push, G, op_call_process, F, op_store_pop, op_push, G + 1, op_push, 1, op_store_pop, op_frame});
+    const int32_t child = id_start + iloc_len;
+    EXPECT_EQ(mem[G], child);
+    EXPECT_EQ(mem[G + 1], 1);
+    EXPECT_EQ(procesos, 2);
+    EXPECT_EQ(mem[child + process_type], 7);
+    EXPECT_EQ(mem[child + parent], id_start);
+    EXPECT_EQ(mem[id_start + youngest_child], child);
+    EXPECT_EQ(mem[child + caller], 0);
+    EXPECT_EQ(mem[child + frame_done], 1);   // a process call marks the callee done
+}
+
+TEST_F(Processes, ParametersArriveInTheCalleesLocals)
+{
+    put(F, {op_prologue, 7, op_params, 2, op_param_local, x, op_param_local, y, op_frame, op_jump, F + 8});
+    run_turn({op_push2, 11, 22, op_call_process, F, op_pop, op_frame});
+    const int32_t child = id_start + iloc_len;
+    EXPECT_EQ(mem[child + x], 11);
+    EXPECT_EQ(mem[child + y], 22);
+    EXPECT_EQ(mem[child + param_count], 2);
+}
+
+TEST_F(Processes, AFunctionThatYieldsMakesItsCallerWaitUntilItReturns)
+{
+    // F: function; frame; frame; return 42.   main: G = call F; G+1 = 1; end
+    // F's first frame suspends main; F is not marked done, so it runs again
+    // in the same frame and its second frame ends its turn.
+    put(F, {op_prologue, 8, 0, op_params, 0, op_frame, op_frame, op_push, 42, op_return});
+    load_code({op_push, G, op_call_process, F, op_store_pop, op_push, G + 1, op_push, 1, op_store_pop, op_end});
+    start();
+    frame();
+    EXPECT_EQ(status_of(id_start), status_asleep);
+    EXPECT_EQ(mem[G + 1], 0);
+    EXPECT_EQ(saved_stack_count(), 1);
+    frame();   // F returns; main is woken but its block lies before F's
+    EXPECT_EQ(status_of(id_start), status_alive);
+    EXPECT_EQ(mem[G + 1], 0);
+    frame();   // main resumes with the returned value
+    EXPECT_EQ(mem[G], 42);
+    EXPECT_EQ(mem[G + 1], 1);
+    EXPECT_EQ(procesos, 0);
+    EXPECT_EQ(saved_stack_count(), 0);
+}
+
+TEST_F(Processes, AFunctionThatReturnsInItsSecondRunWakesTheCallerForTheNextFrame)
+{
+    put(F, {op_prologue, 8, 0, op_params, 0, op_frame, op_push, 42, op_return});
+    load_code({op_push, G, op_call_process, F, op_store_pop, op_end});
+    start();
+    frame();
+    EXPECT_EQ(procesos, 1);   // F returned in its second run of the frame
+    EXPECT_EQ(status_of(id_start), status_alive);
+    EXPECT_EQ(mem[G], 0);
+    frame();
+    EXPECT_EQ(mem[G], 42);
+}
+
+TEST_F(Processes, AFunctionThatEndsGivesItsOwnIdToTheWaitingCaller)
+{
+    put(F, {op_prologue, 8, 0, op_params, 0, op_frame, op_end});
+    load_code({op_push, G, op_call_process, F, op_store_pop, op_end});
+    start();
+    const int32_t function_id = id_start + iloc_len;
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(mem[G], function_id);
+}
+
+TEST_F(Processes, ANestedFunctionYieldSuspendsTheWholeChain)
+{
+    // main calls F, F calls H, H frames: F and main wait; the turn ends.
+    put(H, {op_prologue, 9, 0, op_params, 0, op_frame, op_frame, op_push, 5, op_return});
+    put(F, {op_prologue, 8, 0, op_params, 0, op_push, G + 1, op_call_process, H, op_store_pop, op_push, 6,
+            op_return});
+    load_code({op_push, G, op_call_process, F, op_store_pop, op_end});
+    start();
+    frame();
+    const int32_t f_id = id_start + iloc_len, h_id = f_id + iloc_len;
+    EXPECT_EQ(status_of(id_start), status_asleep);
+    EXPECT_EQ(status_of(f_id), status_asleep);
+    EXPECT_EQ(status_of(h_id), status_alive);
+    EXPECT_EQ(mem[h_id + caller], f_id + 1);
+    EXPECT_EQ(mem[f_id + caller], id_start + 1);
+    for (int i = 0; i < 4 && procesos; ++i) frame();
+    EXPECT_EQ(mem[G + 1], 5);
+    EXPECT_EQ(mem[G], 6);
+    EXPECT_EQ(procesos, 0);
+}
+
+TEST_F(Processes, AYieldingFunctionRunsAgainInTheSameFrameButAProcessDoesNot)
+{
+    for (const bool function : {true, false}) {
+        SCOPED_TRACE(function ? "function" : "process");
+        SetUp();
+        // callee: counts its runs in G, then frames forever
+        const int32_t body = function ? F + 3 : F + 2;
+        std::vector<int32_t> callee{op_prologue, 8};
+        if (function) callee.push_back(0);
+        for (int32_t c : std::vector<int32_t>{op_params, 0, op_push, G, op_pre_inc, op_pop, op_frame, op_jump, body}) callee.push_back(c);
+        put(F, callee);
+        run_turn({op_call_process, F, op_pop, op_frame, op_jump, kCode + 3});
+        EXPECT_EQ(mem[G], function ? 2 : 1);
+        TearDown();
+    }
+}
+
+TEST_F(Processes, FramePercentagesSpreadTurnsOverFrames)
+{
+    struct Case {
+        int32_t percent;
+        int frames;
+        int32_t runs;
+    };
+    // 50: two turns a frame; 300: one turn, then two frames out.
+    for (const Case c : {Case{50, 1, 2}, Case{50, 3, 6}, Case{300, 1, 1}, Case{300, 3, 1}, Case{300, 4, 2},
+                         Case{100, 3, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.percent << "% over " << c.frames << " frames");
+        SetUp();
+        load_code({op_push, G, op_pre_inc, op_pop, op_push, c.percent, op_frame_n, op_jump, kCode});
+        start();
+        for (int i = 0; i < c.frames; ++i) frame();
+        EXPECT_EQ(mem[G], c.runs);
+        TearDown();
+    }
+}
+
+TEST_F(Processes, ACloneStartsAfterTheInstructionInTheSameFrame)
+{
+    // main: clone L; (copy) G+1 = 1; frame.   L: G = 1; frame
+    run_turn({op_clone, kCode + 8, op_push, G + 1, op_push, 1, op_store_pop, op_frame,
+              op_push, G, op_push, 1, op_store_pop, op_frame});
+    const int32_t copy = id_start + iloc_len;
+    EXPECT_EQ(mem[G], 1);
+    EXPECT_EQ(mem[G + 1], 1);
+    EXPECT_EQ(procesos, 2);
+    EXPECT_EQ(mem[copy + parent], id_start);
+    EXPECT_EQ(mem[copy + caller], 0);
+    EXPECT_EQ(mem[id_start + youngest_child], copy);
+}
+
+TEST_F(Processes, KilledProcessesLeaveAtTheNextFrameStartAndTheirChildrenAreAdopted)
+{
+    // main creates two children, then kills itself with signal(id, 0).
+    put(F, {op_prologue, 7, op_params, 0, op_frame, op_jump, F + 4});
+    run_turn({op_call_process, F, op_pop, op_call_process, F, op_pop,
+              op_push_id, op_push, 0, op_call_builtin, bi("signal"), op_push, G, op_push_id, op_store, op_pop,
+              op_store_pop, op_frame, op_jump, kCode + 21});
+    const int32_t c1 = id_start + iloc_len, c2 = c1 + iloc_len;
+    EXPECT_EQ(status_of(id_start), status_killed);
+    EXPECT_EQ(procesos, 3);
+    frame();
+    EXPECT_EQ(status_of(id_start), status_free);
+    EXPECT_EQ(procesos, 2);
+    EXPECT_EQ(mem[c1 + parent], id_init);
+    EXPECT_EQ(mem[c2 + parent], id_init);
+    // Appended in their order: the init process's youngest child is c2.
+    EXPECT_EQ(mem[id_init + youngest_child], c2);
+    EXPECT_EQ(mem[c2 + older_sibling], c1);
+    EXPECT_EQ(mem[c1 + younger_sibling], c2);
+    EXPECT_EQ(mem[c1 + older_sibling], 0);
+}
+
+TEST_F(Processes, SignalsReachATreeOrEveryProcessOfAType)
+{
+    struct Case {
+        const char* what;
+        int32_t value;
+        bool by_type;
+        int32_t main_status, child_status, grandchild_status;
+    };
+    const Case cases[] = {
+        {"sleep one process", 2, false, status_alive, status_asleep, status_alive},
+        {"freeze a subtree", 103, false, status_alive, status_frozen, status_frozen},
+        {"kill a subtree", 100, false, status_alive, status_killed, status_killed},
+        {"kill by type", 0, true, status_alive, status_killed, status_alive},
+        {"a negative value would free a linked block: ignored", -1, false, status_alive, status_alive, status_alive},
+        {"the most negative value is ignored too", INT32_MIN, false, status_alive, status_alive, status_alive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        // F (type 7) creates H (type 9); both then frame forever.
+        put(H, {op_prologue, 9, op_params, 0, op_frame, op_jump, H + 4});
+        put(F, {op_prologue, 7, op_params, 0, op_call_process, H, op_pop, op_frame, op_jump, F + 7});
+        // main: G = call F; frame; then signal(target, value); frame forever
+        const int32_t target = c.by_type ? 7 : id_start + 48;   // the first child block
+        load_code({op_push, G, op_call_process, F, op_store_pop, op_frame,
+                   op_push2, target, c.value, op_call_builtin, bi("signal"), op_push, G + 1, op_push, 0,
+                   op_store_pop, op_store_pop, op_frame, op_jump, kCode + 17});
+        start();
+        ASSERT_EQ(iloc_len, 48);
+        frame();
+        frame();
+        const int32_t child = id_start + iloc_len, grandchild = child + iloc_len;
+        EXPECT_EQ(status_of(id_start), c.main_status);
+        EXPECT_EQ(status_of(child), c.child_status);
+        EXPECT_EQ(status_of(grandchild), c.grandchild_status);
+        TearDown();
+    }
+}
+
+TEST_F(Processes, SignalResultIsTheTargetWhenItIsALiveProcess)
+{
+    put(F, {op_prologue, 7, op_params, 0, op_frame, op_jump, F + 4});
+    run_turn({op_push, G, op_call_process, F, op_pop, op_push2, 48 + 0, 1, op_pop, op_pop,
+              op_push, G, op_push_id, op_push, 1, op_call_builtin, bi("signal"), op_store_pop,
+              op_push, G + 1, op_push2, 7, 1, op_call_builtin, bi("signal"), op_store_pop,
+              op_push, G + 2, op_push2, 6, 1, op_call_builtin, bi("signal"), op_store_pop,
+              op_frame});
+    EXPECT_EQ(mem[G], id_start);   // a live process id
+    EXPECT_EQ(mem[G + 1], 0);      // a type
+    EXPECT_EQ(mem[G + 2], 0);      // an even value is never a process
+}
+
+TEST_F(Processes, GetIdEnumeratesEachTypeOncePerTurn)
+{
+    put(F, {op_prologue, 7, op_params, 0, op_frame, op_jump, F + 4});
+    const int32_t get_id = bi("get_id");
+    std::vector<int32_t> code{op_call_process, F, op_pop, op_call_process, F, op_pop};
+    for (int i = 0; i < 4; ++i)
+        for (int32_t c : std::vector<int32_t>{op_push, G + i, op_push, 7, op_call_builtin, get_id, op_store_pop}) code.push_back(c);
+    code.push_back(op_frame);
+    for (int i = 0; i < 1; ++i)
+        for (int32_t c : std::vector<int32_t>{op_push, G + 4, op_push, 7, op_call_builtin, get_id, op_store_pop}) code.push_back(c);
+    code.push_back(op_frame);
+    load_code(code);
+    start();
+    frame();
+    const int32_t c1 = id_start + iloc_len, c2 = c1 + iloc_len;
+    EXPECT_EQ(mem[G], c1);
+    EXPECT_EQ(mem[G + 1], c2);
+    EXPECT_EQ(mem[G + 2], 0);
+    EXPECT_EQ(mem[G + 3], 0);
+    frame();   // a frame statement starts the enumeration over
+    EXPECT_EQ(mem[G + 4], c1);
+}
+
+TEST_F(Processes, LetMeAloneKillsEveryOtherProcessButNotTheInitProcess)
+{
+    put(F, {op_prologue, 7, op_params, 0, op_frame, op_jump, F + 4});
+    run_turn({op_call_process, F, op_pop, op_call_process, F, op_pop, op_call_builtin_drop, bi("let_me_alone"),
+              op_frame});
+    EXPECT_EQ(status_of(id_start), status_alive);
+    EXPECT_EQ(status_of(id_start + iloc_len), status_killed);
+    EXPECT_EQ(status_of(id_start + 2 * iloc_len), status_killed);
+    EXPECT_EQ(status_of(id_init), status_alive);
+    frame();
+    EXPECT_EQ(procesos, 1);
+    EXPECT_EQ(id_end, id_start);   // removal shrinks the area past every free block
+}
+
+TEST_F(Processes, BlocksAreReusedLowestFirst)
+{
+    // Three children; the middle one ends at once on its second turn.
+    put(F, {op_prologue, 7, op_params, 0, op_frame, op_frame, op_jump, F + 4});
+    put(H, {op_prologue, 8, op_params, 0, op_frame, op_end});
+    load_code({op_call_process, F, op_pop, op_call_process, H, op_pop, op_call_process, F, op_pop, op_frame,
+               op_frame, op_push, G, op_call_process, F, op_store_pop, op_frame, op_jump, kCode + 16});
+    start();
+    frame();
+    frame();
+    frame();
+    EXPECT_EQ(mem[G], id_start + 2 * iloc_len);   // the block H left
+}
+
+TEST_F(Processes, TooManyProcessesIsFatalError2)
+{
+    put(F, {op_prologue, 7, op_params, 0, op_frame, op_jump, F + 4});
+    imem_max = kCodeEnd + 6 * 48;   // room for a handful of blocks only
+    testing::internal::CaptureStdout();
+    const int status = run_program({op_call_process, F, op_pop, op_jump, kCode});
+    EXPECT_EQ(status, 26);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Too many process!");
+}
+
+TEST_F(Processes, ACallWithTheStackAbove2048IsFatalError3)
+{
+    put(F, {op_prologue, 7, op_params, 0, op_frame});
+    // push 2049 values, then call.
+    std::vector<int32_t> code;
+    // Each turn round the loop leaves the counter's new value on the stack.
+    code = {op_push, G, op_pre_inc, op_push, G, op_load, op_push, 2049, op_lt, op_jump_false, kCode + 13,
+            op_jump, kCode, op_call_process, F};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_program(code), 26);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Stack overflow!");
+}
+
+TEST_F(Processes, RemovingAWaitingCallerFreesItsSavedStack)
+{
+    // F: function; kills its caller (its parent), then frames forever.
+    put(F, {op_prologue, 8, 0, op_params, 0, op_frame, op_push_local, parent, op_push, 0,
+            op_call_builtin_drop, bi("signal"), op_frame, op_jump, F + 12});
+    load_code({op_push, 1, op_push, 2, op_call_process, F, op_end});
+    start();
+    frame();
+    EXPECT_EQ(saved_stack_count(), 1);
+    frame();   // F kills main
+    frame();   // main is removed
+    EXPECT_EQ(status_of(id_start), status_free);
+    EXPECT_EQ(saved_stack_count(), 0);
+}
+
+TEST_F(Processes, ExitPrintsTheMessageAndEndsWithTheGivenStatus)
+{
+    put_string(G, "bye now");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_program({op_push2, G, 3, op_call_builtin, bi("exit")}), 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "bye now\n");
+    SetUp();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_program({op_push2, 'Z', 0, op_call_builtin, bi("exit")}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Z\n");
+}
