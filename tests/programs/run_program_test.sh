@@ -4,7 +4,7 @@
 # written in its leading comment lines (see README.md beside this script).
 #   run_program_test.sh QASM QORA SOURCE SCRATCH
 set -u
-qasm=$1 qora=$2 src=$3 scratch=$4
+qasm=$(realpath "$1") qora=$(realpath "$2") src=$(realpath "$3") scratch=$(realpath -m "$4")
 name=$(basename "$src" .qasm)
 dir="$scratch/$name"
 rm -rf "$dir" && mkdir -p "$dir"
