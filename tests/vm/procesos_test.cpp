@@ -217,7 +217,8 @@ TEST_F(Processes, SignalsReachATreeOrEveryProcessOfAType)
         put(H, {op_prologue, 9, op_params, 0, op_frame, op_jump, H + 4});
         put(F, {op_prologue, 7, op_params, 0, op_call_process, H, op_pop, op_frame, op_jump, F + 7});
         // main: G = call F; frame; then signal(target, value); frame forever
-        const int32_t target = c.by_type ? 7 : id_start + 48;   // the first child block
+        // The first child's block: id_init = code end + 1 (odd), then main, then it.
+        const int32_t target = c.by_type ? 7 : kCodeEnd + 1 + 2 * 48;
         load_code({op_push, G, op_call_process, F, op_store_pop, op_frame,
                    op_push2, target, c.value, op_call_builtin, bi("signal"), op_push, G + 1, op_push, 0,
                    op_store_pop, op_store_pop, op_frame, op_jump, kCode + 17});
