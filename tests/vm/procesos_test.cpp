@@ -220,8 +220,7 @@ TEST_F(Processes, SignalsReachATreeOrEveryProcessOfAType)
         // The first child's block: id_init = code end + 1 (odd), then main, then it.
         const int32_t target = c.by_type ? 7 : kCodeEnd + 1 + 2 * 48;
         load_code({op_push, G, op_call_process, F, op_store_pop, op_frame,
-                   op_push2, target, c.value, op_call_builtin, bi("signal"), op_push, G + 1, op_push, 0,
-                   op_store_pop, op_store_pop, op_frame, op_jump, kCode + 17});
+                   op_push2, target, c.value, op_call_builtin_drop, bi("signal"), op_frame, op_jump, kCode + 11});
         start();
         ASSERT_EQ(iloc_len, 48);
         frame();
