@@ -299,7 +299,9 @@ protected:
     {
         std::FILE* f = std::fopen(path_.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        if (!contents.empty()) ASSERT_EQ(std::fwrite(contents.data(), 1, contents.size(), f), contents.size());
+        if (!contents.empty()) {
+            ASSERT_EQ(std::fwrite(contents.data(), 1, contents.size(), f), contents.size());
+        }
         std::fclose(f);
     }
 
