@@ -34,7 +34,7 @@ sanitize: deps
 
 # libFuzzer targets (clang), each run for FUZZ_SECONDS from its seeds.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DQORA_FUZZ=ON -DQORA_TESTS=OFF \
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DQORA_FUZZ=ON -DQORA_TESTS=OFF -DQORA_WERROR=OFF \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	scripts/run-fuzzers $(BUILD)-fuzz $(FUZZ_SECONDS)

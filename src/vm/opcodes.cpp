@@ -13,7 +13,7 @@ constexpr std::array<OpInfo, 256> make_table()
 {
     std::array<OpInfo, 256> t{};
     for (auto& e : t) e = {nullptr, 1};
-#define X(number, id, length) t[number] = {#id + 3, length};
+#define X(number, id, length) t[number] = {&#id[3], length};
     OPCODE_LIST(X)
 #undef X
     return t;
