@@ -5,7 +5,8 @@
 // A built-in with n parameters finds them on the stack, the first at
 // `pila[sp - n + 1]`, and replaces them by one result. `builtin_params`
 // checks that the stack holds them (ending the run with a clear error when a
-// program pushed fewer) and `builtin_result` leaves the result.
+// program pushed fewer) and `builtin_result` leaves the result (checking the
+// same, so a built-in that ignores its parameters is safe too).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,6 @@ inline void builtin_result(int n, int32_t value)
         pila[++sp] = value;
         return;
     }
+    *builtin_params(n) = value;   // checks the stack holds the n parameters
     sp -= n - 1;
-    pila[sp] = value;
 }

@@ -179,7 +179,7 @@ uint8_t& byte_at(int64_t address)
 uint16_t& half_at(int64_t address)
 {
     const int64_t byte = address * 2;
-    if (static_cast<uint64_t>(byte) + 2 > static_cast<uint64_t>(mem_cells) * 4 && !byte_range_ok(byte, 2))
-        [[unlikely]] cell_out_of_range(byte >= 0 ? byte / 4 : (byte - 3) / 4);
+    if ((byte < 0 || byte + 2 > static_cast<int64_t>(mem_cells) * 4) && !byte_range_ok(byte, 2)) [[unlikely]]
+        cell_out_of_range(byte >= 0 ? byte / 4 : (byte - 3) / 4);
     return memw[address];
 }

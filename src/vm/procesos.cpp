@@ -301,7 +301,7 @@ void process_call()
     mem[p + caller] = from;
     mem[p + parent] = from;
     ip = k;
-    if (cell(k + 2) == 0) mem[p + call_depth] = cell(from + call_depth) + 1;
+    if (cell(add32(k, 2)) == 0) mem[p + call_depth] = add32(cell(from + call_depth), 1);
     id = p;
 }
 

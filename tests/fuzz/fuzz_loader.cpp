@@ -1,9 +1,18 @@
 // Fuzz target: a compiled program file through the loader, and then, when it
 // loads, a bounded run of its bytecode (a cap on executed instructions and
-// frames that only fuzzing uses).
+// frames that only fuzzing uses). Built three ways:
+//   QORA_FUZZ_LOAD_ONLY  the input is a program file; it is only loaded
+//   (default)            the input is a program file; it is loaded and run
+//   QORA_FUZZ_BYTECODE   the input is the code itself: it is wrapped into a
+//                        valid program (header, template, compressed data)
+//                        so that the fuzzer explores the interpreter
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "vm/errors.h"
@@ -33,6 +42,31 @@ void load_and_run(void* context)
     interprete();
 }
 
+// A program file whose code (from its main entry on) is `code`.
+std::vector<uint8_t> wrap_code(const uint8_t* code, size_t size)
+{
+    using namespace layout;
+    constexpr int32_t template_at = first_free_global;
+    constexpr int32_t public_count = reserved_locals + 1;
+    constexpr int32_t entry = template_at + public_count;
+    const int32_t code_cells = static_cast<int32_t>((size + 3) / 4);
+    const int32_t end = entry + code_cells;
+    std::vector<int32_t> cells(static_cast<size_t>(end), 0);
+    cells[template_at + status] = status_alive;
+    cells[template_at + layout::size] = 100;
+    std::memcpy(cells.data() + entry, code, size);
+    std::vector<uint8_t> file(header_offset_short + 40, 0);
+    file[2] = kind_short;
+    const int32_t header[header_words] = {0, entry, template_at, 0, 0, 8, public_count, 0, end, (end - 9) * 4};
+    std::memcpy(file.data() + header_offset_short, header, sizeof header);
+    uLongf room = compressBound(static_cast<uLong>(end - 9) * 4);
+    std::vector<uint8_t> stream(room);
+    compress2(stream.data(), &room, reinterpret_cast<const Bytef*>(cells.data() + 9),
+              static_cast<uLong>(end - 9) * 4, 1);
+    file.insert(file.end(), stream.begin(), stream.begin() + static_cast<long>(room));
+    return file;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -42,7 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     nomitidos = 0;
     exec_budget = 20000;
     frame_budget = 20;
+#ifdef QORA_FUZZ_BYTECODE
+    if (size > 1 << 16) return 0;
+    const std::vector<uint8_t> file = wrap_code(data, size);
+    Input in{file.data(), file.size()};
+#else
     Input in{data, size};
+#endif
     fuzz_guarded(load_and_run, &in);
     reset_saved_stacks();
     mem_release();

@@ -336,3 +336,17 @@ TEST_F(Interp, PushingPastTheStackEndsTheRun)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("overflowed"), std::string::npos) << out;
 }
+
+TEST_F(Interp, NegativeByteAndHalfAddressesAreRefused)
+{
+    // Element -1 of the array at cell 0: byte address -1, half address -1.
+    for (const Op op : {op_load_8, op_load_16}) {
+        SCOPED_TRACE(opcode_name(op));
+        SetUp();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run_program({op_push, 0, op_push, -1, op, op_frame}), 26);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("outside the program's memory"), std::string::npos) << out;
+        TearDown();
+    }
+}
