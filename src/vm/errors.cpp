@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "vm/builtins.h"
+#include "vm/call.h"
 #include "vm/mem.h"
 #include "vm/qorlengu.h"
 
@@ -102,7 +103,8 @@ void runtime_fault(const char* message)
 // even when n is already in it.
 void bi_ignore_error()
 {
-    const int32_t n = pila[sp];
+    int32_t& result = builtin_params(1)[0];
+    const int32_t n = result;
     if (nomitidos >= 127) {
         e(168);
     } else {
@@ -110,5 +112,5 @@ void bi_ignore_error()
         for (int i = 0; i < nomitidos; ++i) listed = listed || omitidos[i] == n;
         if (!listed) omitidos[nomitidos++] = n;
     }
-    pila[sp] = 0;
+    result = 0;
 }
