@@ -42,6 +42,7 @@ void load_and_run(void* context)
     interprete();
 }
 
+#ifdef QORA_FUZZ_BYTECODE
 // A program file whose code (from its main entry on) is `code`.
 std::vector<uint8_t> wrap_code(const uint8_t* code, size_t size)
 {
@@ -66,6 +67,7 @@ std::vector<uint8_t> wrap_code(const uint8_t* code, size_t size)
     file.insert(file.end(), stream.begin(), stream.begin() + static_cast<long>(room));
     return file;
 }
+#endif
 
 }  // namespace
 
