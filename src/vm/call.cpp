@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "geometry/angles.h"
+#include "lib/calc.h"
+#include "lib/math.h"
+#include "lib/sort.h"
 #include "lib/strings.h"
 #include "vm/builtins.h"
 #include "vm/errors.h"
@@ -51,24 +55,56 @@ struct Entry {
 constexpr Entry implemented[] = {
     {0, bi_signal},
     {9, bi_get_id},
+    {10, bi_get_distx},
+    {11, bi_get_disty},
+    {12, bi_get_angle},
+    {13, bi_get_dist},
+    {21, bi_rand},
     {43, bi_start_fli},
     {45, bi_zero_result},
     {46, bi_zero_result},
     {47, bi_system},
+    {49, bi_fget_dist},
+    {50, bi_fget_angle},
     {53, bi_zero_result},
+    {56, bi_advance},
     {57, bi_abs},
+    {60, bi_rand_seed},
+    {61, bi_sqrt},
+    {62, bi_pow},
+    {65, bi_near_angle},
     {66, bi_let_me_alone},
     {67, bi_exit},
     {79, bi_absent}, {80, bi_absent}, {81, bi_absent},
+    {82, bi_x_advance},
     {83, bi_char},
     {88, bi_absent}, {89, bi_absent}, {90, bi_absent}, {91, bi_absent}, {92, bi_absent},
     {93, bi_absent}, {94, bi_absent}, {95, bi_absent}, {96, bi_absent}, {97, bi_absent},
     {98, bi_absent}, {99, bi_absent}, {100, bi_absent},
+    {101, bi_strcpy},
+    {102, bi_strcat},
+    {103, bi_strlen},
+    {104, bi_strcmp},
+    {105, bi_strchr},
+    {106, bi_strstr},
+    {107, bi_strset},
+    {108, bi_strupr},
+    {109, bi_strlwr},
+    {110, bi_strdel},
+    {112, bi_sort},
     {129, bi_zero_result},
     {132, bi_zero_result},
     {137, bi_parameter_stands},
     {138, bi_zero_result},
     {139, bi_ignore_error},
+    {141, bi_sin},
+    {142, bi_cos},
+    {143, bi_tan},
+    {144, bi_asin},
+    {145, bi_acos},
+    {146, bi_atan},
+    {147, bi_atan2},
+    {153, bi_calculate},
     {154, bi_itoa},
 };
 

@@ -1,5 +1,9 @@
 #include "vm/lifecycle.h"
 
+#include <ctime>
+
+#include "geometry/angles.h"
+#include "lib/math.h"
 #include "plugins/dll.h"
 #include "vm/errors.h"
 #include "vm/interp.h"
@@ -27,10 +31,14 @@ void inicializacion()
 
     init_procesos();
 
+    init_rnd(static_cast<int32_t>(std::time(nullptr)));
+
     ireloj = freloj = 100.0 / 24;
     max_saltos = 0;
     nomitidos = 0;
     frames_run = 0;
+
+    init_sin_cos();
 }
 
 void frame_start()

@@ -71,28 +71,36 @@ std::size_t parse_text(char* block, std::size_t length, std::size_t q, std::size
 
 }  // namespace
 
+uint8_t generator_step(uint8_t* state)
+{
+    // The position is kept below 128 by the seeding and by every step; the
+    // mask only guards against a state written from outside.
+    const int i = state[position_byte] & 127;
+    int j = (i + state[i]) & 127;
+    if (j == position_byte) j = 0;
+    state[position_byte] = static_cast<uint8_t>(j);
+    state[j] = static_cast<uint8_t>(state[j] + i + 1);
+    return state[j];
+}
+
+void generator_seed(uint8_t* state, int n, const char* key)
+{
+    const uint32_t bytes = static_cast<uint32_t>(n);
+    for (int k = 0; k < seed_coder_size; ++k) state[k] = static_cast<uint8_t>(bytes >> (8 * (k & 3)));
+    if (key)
+        for (int k = 0; k < position_byte && key[k] != '\0'; ++k) state[k] ^= static_cast<uint8_t>(key[k]);
+    state[position_byte] &= 127;
+    for (int k = 0; k < warm_up_steps; ++k) generator_step(state);
+}
+
 uint8_t rndb()
 {
-    // The position is kept below 128 by init_rnd_coder and by every step;
-    // the mask only guards against a state written from outside.
-    const int i = seed_coder[position_byte] & 127;
-    int j = (i + seed_coder[i]) & 127;
-    if (j == position_byte) j = 0;
-    seed_coder[position_byte] = static_cast<uint8_t>(j);
-    seed_coder[j] = static_cast<uint8_t>(seed_coder[j] + i + 1);
-    return seed_coder[j];
+    return generator_step(seed_coder.data());
 }
 
 void init_rnd_coder(int n, const char* key)
 {
-    const uint32_t bytes = static_cast<uint32_t>(n);
-    for (int k = 0; k < seed_coder_size; ++k)
-        seed_coder[k] = static_cast<uint8_t>(bytes >> (8 * (k & 3)));
-    if (key)
-        for (int k = 0; k < position_byte && key[k] != '\0'; ++k)
-            seed_coder[k] ^= static_cast<uint8_t>(key[k]);
-    seed_coder[position_byte] &= 127;
-    for (int k = 0; k < warm_up_steps; ++k) rndb();
+    generator_seed(seed_coder.data(), n, key);
 }
 
 void coder(unsigned char* buffer, int n, const char* key)

@@ -40,7 +40,13 @@ extern std::array<const char*, text_count> text;          // texts by error numb
 extern std::array<uint8_t, seed_coder_size> seed_coder;   // cipher state; [127] = position byte
 extern const char text_block_key[];     // key of the enciphered text block (QORA_TEXT_KEY, 4 chars)
 
-// One step of the generator: returns its next byte.
+// The byte generator shared by the cipher and the game's random numbers:
+// one step on a 128-byte state (byte 127 the position), and the seeding from
+// a 32-bit number and an optional key, followed by 2048 discarded steps.
+uint8_t generator_step(uint8_t* state);
+void generator_seed(uint8_t* state, int n, const char* key);
+
+// One step of the cipher's generator: returns its next byte.
 uint8_t rndb();
 // Prepares the generator from the 32-bit number n and an optional key
 // (null, or NUL-terminated; only its first 127 bytes count).
