@@ -107,9 +107,9 @@ void start_sdl()
 
 }  // namespace
 
-LoadStatus load_image(const uint8_t* image, size_t size, std::string* detail)
+LoadStatus load_image(const uint8_t* image, size_t image_size, std::string* detail)
 {
-    if (size < 3) return LoadStatus::not_a_program;
+    if (image_size < 3) return LoadStatus::not_a_program;
     size_t h;
     switch (image[2]) {
     case kind_long: h = header_offset_long; break;
@@ -117,7 +117,7 @@ LoadStatus load_image(const uint8_t* image, size_t size, std::string* detail)
     case kind_refused: return LoadStatus::refused_silently;
     default: return LoadStatus::unknown_kind;
     }
-    if (size < h + 40) return LoadStatus::not_a_program;
+    if (image_size < h + 40) return LoadStatus::not_a_program;
     int32_t hw[header_words];
     for (int i = 0; i < header_words; ++i) hw[i] = word_at(image + h + 4 * i);
 
@@ -125,7 +125,7 @@ LoadStatus load_image(const uint8_t* image, size_t size, std::string* detail)
     const int64_t private_count = hw[private_local_count];
     const int64_t public_count = hw[public_local_count];
     if (private_count < 0 || public_count < reserved_locals || private_count + public_count > (1 << 24)) {
-        if (detail) *detail = "its process blocks have an impossible size";
+        if (detail) *detail = "its process blocks have an impossible image_size";
         return LoadStatus::bad_layout;
     }
     int64_t L = private_count + public_count;
@@ -161,7 +161,7 @@ LoadStatus load_image(const uint8_t* image, size_t size, std::string* detail)
 
     uLongf room = static_cast<uLongf>(hw[9]);
     const uint8_t* stream = image + h + 40;
-    if (uncompress(memb + 36, &room, stream, static_cast<uLong>(size - h - 40)) != Z_OK)
+    if (uncompress(memb + 36, &room, stream, static_cast<uLong>(image_size - h - 40)) != Z_OK)
         return LoadStatus::no_memory;
 
     // Flag bits of cell 0, each removed when present.
@@ -209,7 +209,7 @@ void copy_arguments(int count, const char* const* args)
     }
 }
 
-void qora_main(int argc, char** argv)
+void qora_main(int arg_count, char** args)
 {
     putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS=center"));
     std::atexit(SDL_Quit);
@@ -217,17 +217,17 @@ void qora_main(int argc, char** argv)
     std::remove("DEBUGSRC.TXT");
     if (!getcwd(qorpath, sizeof qorpath)) qorpath[0] = 0;
 
-    const std::string self = own_path(argv[0]);
+    const std::string self = own_path(args[0]);
     uint32_t a = 0, b = 0;
     const bool appended = appended_program(self.c_str(), &a, &b);
     const char* program = self.c_str();
     if (!appended) {
-        if (argc < 2) {
+        if (arg_count < 2) {
             std::printf("QORA run-time %s - plays compiled games - https://qora.invalid\n", QORA_VERSION);
             refuse("Error: Needs a QOR executable to load.");
         }
-        program = argv[1];
-    } else if (argc < 2 && chdir("resources") != 0) {
+        program = args[1];
+    } else if (arg_count < 2 && chdir("resources") != 0) {
         // The working directory stays as it was.
     }
     const int64_t length = file_length(program);
@@ -244,10 +244,10 @@ void qora_main(int argc, char** argv)
     }
     // In a bundled game the error texts end where the game begins.
     inicializa_textos(self.c_str(), appended ? start : -1);
-    std::vector<uint8_t> file;
-    if (!read_file(program, file, start, length - start)) refuse("Error: Needs a QOR executable to load!");
+    std::vector<uint8_t> program_bytes;
+    if (!read_file(program, program_bytes, start, length - start)) refuse("Error: Needs a QOR executable to load!");
     std::string detail;
-    switch (load_image(file.data(), file.size(), &detail)) {
+    switch (load_image(program_bytes.data(), program_bytes.size(), &detail)) {
     case LoadStatus::ok: break;
     case LoadStatus::refused_silently: refuse(nullptr);
     case LoadStatus::unknown_kind: refuse("Unknown qor code, aborting");
@@ -259,9 +259,9 @@ void qora_main(int argc, char** argv)
     }
     case LoadStatus::no_memory: exer(1);
     }
-    file.clear();
-    file.shrink_to_fit();
-    copy_arguments(argc - 1, argv + 1);
+    program_bytes.clear();
+    program_bytes.shrink_to_fit();
+    copy_arguments(arg_count - 1, args + 1);
 
     open_joystick();
     interprete();

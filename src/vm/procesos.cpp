@@ -237,10 +237,10 @@ void elimina_proceso(int32_t p)
             cell(c + caller) = 0;
             eldest = c;
         }
-        const int32_t y = cell(id_init + youngest_child);
-        if (y != 0) {
-            cell(eldest + older_sibling) = y;
-            cell(y + younger_sibling) = eldest;
+        const int32_t last = cell(id_init + youngest_child);
+        if (last != 0) {
+            cell(eldest + older_sibling) = last;
+            cell(last + younger_sibling) = eldest;
         }
         cell(id_init + youngest_child) = first;
     }
