@@ -238,7 +238,10 @@ int32_t param_half_value(int32_t p)
 // The interpreter keeps ip, sp and id in locals and writes them back to the
 // shared registers (SAVE) before anything that can see them: built-ins,
 // process mechanics, plug-ins and every error report; LOAD takes them back.
-void nucleo_exec()
+// The instruction budget exists only in the instance fuzzing uses.
+template <bool Budgeted>
+static
+void run_interpreter()
 {
     int32_t* const m = mem;
     int32_t* const st = pila;
@@ -262,9 +265,11 @@ void nucleo_exec()
     if (lsp > stack_cells - 1 - (k)) [[unlikely]] { SAVE(); stack_fault(true); }
 #define OPERAND (m[lip])
 #define FAULT_IF_BUDGET()                                 \
-    if (--budget == 0) [[unlikely]] {                     \
-        SAVE();                                           \
-        qor_exit(26);                                     \
+    if constexpr (Budgeted) {                             \
+        if (--budget == 0) [[unlikely]] {                 \
+            SAVE();                                       \
+            qor_exit(26);                                 \
+        }                                                 \
     }
 #define NEXT                                                        \
     do {                                                            \
@@ -815,4 +820,12 @@ L_op_param_string:        // d ->
 #undef ROOM
 #undef OPERAND
 #undef NEXT
+}
+
+void nucleo_exec()
+{
+    if (exec_budget > 0)
+        run_interpreter<true>();
+    else
+        run_interpreter<false>();
 }
