@@ -240,8 +240,7 @@ int32_t param_half_value(int32_t p)
 // process mechanics, plug-ins and every error report; LOAD takes them back.
 // The instruction budget exists only in the instance fuzzing uses.
 template <bool Budgeted>
-static
-void run_interpreter()
+static void run_interpreter()
 {
     int32_t* const m = mem;
     int32_t* const st = pila;
