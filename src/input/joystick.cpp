@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include "input/qorkeybo.h"
+#include "vm/call.h"
+#include "vm/errors.h"
 #include "vm/mem.h"
 
 SDL_Joystick* qorjoy = nullptr;
@@ -16,4 +19,30 @@ void open_joystick()
         SDL_JoystickClose(qorjoy);
         qorjoy = nullptr;
     }
+}
+
+void read_joy() {}
+
+// get_joy_button(button) -> 1 pressed, 0 released or no joystick.
+void bi_get_joy_button()
+{
+    int32_t& v = builtin_params(1)[0];
+    if (!qorjoy || mem[layout::joystick_enabled] == 0) {
+        v = 0;
+        return;
+    }
+    v = SDL_JoystickGetButton(qorjoy, v);
+}
+
+// get_joy_position(axis 0..3) -> axis / 100, truncated; error 134 and 0 for
+// other axes.
+void bi_get_joy_position()
+{
+    int32_t& v = builtin_params(1)[0];
+    if (v < 0 || v > 3) {
+        e(134);
+        v = 0;
+        return;
+    }
+    v = qorjoy ? SDL_JoystickGetAxis(qorjoy, v) / 100 : 0;
 }

@@ -1,4 +1,576 @@
 #include "render/v.h"
 
+#include <SDL.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/font.h"
+#include "graphics/pcx.h"
+#include "input/qorkeybo.h"
+#include "render/colors.h"
+#include "render/frame.h"
+#include "render/splash.h"
+#include "vm/call.h"
+#include "vm/clock.h"
+#include "vm/errors.h"
+#include "vm/loader.h"
+#include "vm/mem.h"
+
 int32_t vga_an = 320;
 int32_t vga_al = 200;
+uint8_t* copia = nullptr;
+uint8_t* copia2 = nullptr;
+uint8_t fsmode = 0;
+
+uint8_t paleta[768] = {};
+uint8_t dac[768] = {};
+int32_t dacout_r = 0, dacout_g = 0, dacout_b = 0;
+int32_t now_dacout_r = 64, now_dacout_g = 64, now_dacout_b = 64;
+int32_t dacout_speed = 8;
+int32_t activar_paleta = 0;
+
+int16_t scan[kScanRows * 4] = {};
+int32_t volcado_completo = 0;
+
+int32_t splashtime = 0;
+int32_t oldticks = 0;
+int32_t recording = 0;
+int32_t framecount = 0;
+
+void (*set_video_mode)() = nullptr;
+void (*process_active_palette)() = nullptr;
+void (*buffer_to_video)() = nullptr;
+void (*stop_scroll_plane)(int) = nullptr;
+void (*stop_mode7_plane)(int) = nullptr;
+
+const char* const kRecorderFolder = "frames";
+
+namespace {
+
+SDL_Surface* vga = nullptr;   // the display surface, 8 bits per pixel
+FILE* vout = nullptr;         // the video log
+bool mode_set_once = false;   // the first mode set shows the splash
+
+// The log stops taking per-frame lines past this size, so a long run does
+// not fill the disk; mode sets and failures are always logged.
+constexpr long kLogFrameLinesLimit = 1 << 20;
+
+void vlog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void vlog(const char* format, ...)
+{
+    if (!vout) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(vout, format, args);
+    va_end(args);
+    std::fflush(vout);
+}
+
+bool log_frame_lines()
+{
+    return vout && std::ftell(vout) < kLogFrameLinesLimit;
+}
+
+// Versions of the SDL layers, whose behaviour differs between releases.
+void log_versions()
+{
+    const SDL_version* v = SDL_Linked_Version();
+    vlog("SDL %d.%d.%d", v->major, v->minor, v->patch);
+    // The 1.2 layer runs on SDL2, which it loads itself; ask the loaded one.
+    if (void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
+        using GetVersion = void (*)(SDL_version*);
+        if (auto get = reinterpret_cast<GetVersion>(dlsym(sdl2, "SDL_GetVersion"))) {
+            SDL_version v2{};
+            get(&v2);
+            vlog(" on SDL %d.%d.%d", v2.major, v2.minor, v2.patch);
+        }
+        dlclose(sdl2);
+    }
+    vlog("\n");
+}
+
+bool video_started()
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+
+// The window scale of the 1.2 layer, read when it opens its window: a whole
+// factor (QORA_SCALE, else the largest that fits the desktop, at most 4) and
+// nearest-neighbour scaling, unless the user set them.
+void choose_window_scale()
+{
+    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+    if (std::getenv("SDL12COMPAT_WINDOW_SCALING")) return;
+    int factor = 0;
+    if (const char* s = std::getenv("QORA_SCALE")) factor = std::atoi(s);
+    if (factor < 1 || factor > 16) {
+        factor = 1;
+        if (const SDL_VideoInfo* info = SDL_GetVideoInfo(); info && info->current_w > 0 && info->current_h > 0)
+            while (factor < 4 && 320 * (factor + 1) <= info->current_w && 200 * (factor + 1) <= info->current_h)
+                ++factor;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", factor);
+    setenv("SDL12COMPAT_WINDOW_SCALING", text, 1);
+}
+
+bool needs_lock(const SDL_Surface* s)
+{
+    return s->offset != 0 || (s->flags & (0x00000001u | 0x00000004u | 0x00004000u)) != 0;
+}
+
+void stop_planes()
+{
+    for (int i = 0; i < 10; ++i) {
+        if (stop_scroll_plane) stop_scroll_plane(i);
+        if (stop_mode7_plane) stop_mode7_plane(i);
+    }
+}
+
+// Record one frame (the surface, which still shows the previous frame).
+void recorder_step()
+{
+    const int32_t n = ++framecount;
+    int32_t q = mem[layout::fps] / 12;
+    if (q < 1) q = 1;   // below 12 frames per second every frame is kept
+    if (n % q == 0 && n > 5 && n <= 29999 && vga) {
+        mkdir(kRecorderFolder, 0777);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/out%05d.bmp", kRecorderFolder, n);
+        if (SDL_RWops* rw = SDL_RWFromFile(name, "wb")) SDL_SaveBMP_RW(vga, rw, 1);
+    }
+    if (n > 30000) alt_x = 1;
+}
+
+// Drains events until the key is released (the presentation's services act
+// once per press however long it is held).
+void wait_release(int code)
+{
+    while (kbdFLAGS[code]) {
+        tecla();
+        if (kbdFLAGS[code]) SDL_Delay(2);
+    }
+}
+
+int32_t span_end(const int16_t* s)
+{
+    return s[0] + s[1];
+}
+
+void set_span(int16_t* s, int32_t a, int32_t b)
+{
+    s[0] = static_cast<int16_t>(a);
+    s[1] = static_cast<int16_t>(b - a);
+}
+
+void hull(int16_t* s, int32_t a, int32_t b)
+{
+    const int32_t p = s[0] < a ? s[0] : a;
+    const int32_t e = span_end(s) > b ? span_end(s) : b;
+    set_span(s, p, e);
+}
+
+// Merges [a, b) into the two spans of one row.
+void merge_span(int16_t* row, int32_t a, int32_t b)
+{
+    int16_t* s0 = row;
+    int16_t* s1 = row + 2;
+    const int32_t p0 = s0[0], e0 = span_end(s0), p1 = s1[0], e1 = span_end(s1);
+    if (s0[1] == 0) {
+        set_span(s0, a, b);
+        return;
+    }
+    bool by_gap = false;
+    if (s1[1] == 0) {
+        if (e0 >= a && p0 <= b) {
+            hull(s0, a, b);
+        } else if (p0 >= a) {
+            s1[0] = s0[0];
+            s1[1] = s0[1];
+            set_span(s0, a, b);
+        } else {
+            set_span(s1, a, b);
+        }
+        return;
+    }
+    if (e0 >= a) {
+        if (b >= p1) {
+            set_span(s0, p0 < a ? p0 : a, b > e1 ? b : e1);
+            s1[0] = s1[1] = 0;
+        } else if (p0 <= b) {
+            hull(s0, a, b);
+        } else {
+            by_gap = true;
+        }
+    } else if (a > e1 || b < p1) {
+        by_gap = true;
+    } else {
+        hull(s1, a, b);
+    }
+    if (by_gap) {
+        const int32_t g0 = p0 > b ? p0 - b : a - e0;
+        const int32_t g1 = b < p1 ? p1 - b : a - e1;
+        hull(g0 > g1 ? s1 : s0, a, b);
+    }
+}
+
+}  // namespace
+
+void alloc_screen_buffers()
+{
+    std::free(copia);
+    std::free(copia2);
+    copia = copia2 = nullptr;
+    const size_t bytes = static_cast<size_t>(vga_an > 0 ? vga_an : 0) * static_cast<size_t>(vga_al > 0 ? vga_al : 0);
+    copia = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
+    if (!copia) exer(1);
+    copia2 = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
+    if (!copia2) exer(1);
+}
+
+void svmode()
+{
+    if (!vout) vout = std::fopen("videoout.txt", "w+");
+    if (!mode_set_once) {
+        mode_set_once = true;
+        log_versions();
+        const char* skip = std::getenv("QORA_SKIP_SPLASH");
+        splashtime = skip && *skip && std::strcmp(skip, "0") != 0 ? 0 : 1000;
+        oldticks = static_cast<int32_t>(tick_source());
+        on_exit_restore(rvmode);
+        on_exit_restore(kbdReset);
+    }
+    vlog("setting new video mode %d %d %lx\n", vga_an, vga_al, reinterpret_cast<unsigned long>(vga));
+    vlog("AT LINE: %d\n", 321);
+    vlog("AT LINE: %d\n", 349);
+    vlog("Setting new video mode\n");
+    if (!video_started()) {
+        // No display: the game runs on its buffers alone.
+        vlog("no video driver started: running without a display\n");
+        splashtime = 0;
+        return;
+    }
+    SDL_ShowCursor(0);
+    if (!vga) choose_window_scale();
+    if (fsmode == 1) {
+        // Already full screen: a full-screen surface of the new size, or a
+        // window when the display refuses it.
+        vga = SDL_SetVideoMode(vga_an, vga_al, 8, 0xC0000001u);
+        if (!vga) {
+            vlog("Failed, trying alternative\n");
+            fsmode = 0;
+            vga = SDL_SetVideoMode(vga_an, vga_al, 8, 0);
+        }
+    } else {
+        vlog("Failed, trying alternative\n");
+        vga = SDL_SetVideoMode(vga_an, vga_al, 8, 0);
+    }
+    if (!vga) {
+        vlog("no video mode %dx%d: %s\n", vga_an, vga_al, SDL_GetError());
+        splashtime = 0;
+        return;
+    }
+    vlog("Set mode: %d,%d\n", vga->w, vga->h);
+    SDL_WM_SetCaption("QORA", "");
+    vlog("Screen shit\n");
+    TextObject& d = texto[kDemoText];
+    if (demo) {
+        d.kind = 0;
+        d.font = fonts[0];
+        d.x = vga_an / 2;
+        d.y = vga_al / 2;
+        d.alignment = 4;
+    } else {
+        d.font = nullptr;
+    }
+    if (splashtime > 0) madewith();
+}
+
+void madewith()
+{
+    if (!vga) return;
+    SDL_RWops* rw = SDL_RWFromConstMem(splash_bmp, static_cast<int>(kSplashBmpSize));
+    SDL_Surface* pic = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
+    if (!pic) return;
+    // The shown palette is still black; the picture is shown in the colours
+    // nearest to it in the system palette.
+    SDL_Color colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = {static_cast<uint8_t>(system_dac[3 * i] * 4), static_cast<uint8_t>(system_dac[3 * i + 1] * 4),
+                      static_cast<uint8_t>(system_dac[3 * i + 2] * 4), 0};
+    SDL_SetPalette(vga, 3, colours, 0, 256);
+    SDL_UpperBlit(pic, nullptr, vga, nullptr);
+    SDL_FreeSurface(pic);
+    SDL_Flip(vga);
+}
+
+void set_paleta()
+{
+    const uint32_t magnitude = dacout_speed < 0 ? 0u - static_cast<uint32_t>(dacout_speed)
+                                                : static_cast<uint32_t>(dacout_speed);
+    const int32_t step = static_cast<int32_t>(magnitude & 0xFFFFu);
+    int32_t* now[3] = {&now_dacout_r, &now_dacout_g, &now_dacout_b};
+    const int32_t target[3] = {dacout_r, dacout_g, dacout_b};
+    for (int c = 0; c < 3; ++c) {
+        int32_t& n = *now[c];
+        if (n < target[c]) {
+            n += step;
+            if (n >= target[c]) n = target[c];
+        } else if (n > target[c]) {
+            n -= step;
+            if (n <= target[c]) n = target[c];
+        }
+    }
+    for (int k = 0; k < 768; ++k) {
+        const int32_t v = paleta[k];
+        const int32_t off = *now[k % 3];
+        if (v < off) {
+            dac[k] = 0;
+        } else {
+            const uint8_t d = static_cast<uint8_t>(v - off);
+            dac[k] = d <= 63 ? d : 63;
+        }
+    }
+    if (process_active_palette) process_active_palette();
+}
+
+void set_dac()
+{
+    if (splashtime > 0 || !vga) return;
+    SDL_Color colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = {static_cast<uint8_t>(dac[3 * i] * 4), static_cast<uint8_t>(dac[3 * i + 1] * 4),
+                      static_cast<uint8_t>(dac[3 * i + 2] * 4), 0};
+    if (SDL_SetPalette(vga, 3, colours, 0, 256) == 0) vlog("Failed to set palette :(\n");
+    if (vout) std::fflush(vout);
+}
+
+void fade_now(int32_t target, int32_t speed)
+{
+    dacout_r = dacout_g = dacout_b = target;
+    dacout_speed = speed;
+    do {
+        set_paleta();
+        set_dac();
+    } while (now_dacout_r != dacout_r || now_dacout_g != dacout_g || now_dacout_b != dacout_b);
+}
+
+void volcado(uint8_t* frame)
+{
+    const int32_t shift = mem[layout::shift_state];
+    const bool ctrl_alt = (shift & 0x0C) == 0x0C;
+    bool record = true;
+    if (ctrl_alt) {
+        if (kbdFLAGS[11]) recording = 1;
+        if (kbdFLAGS[10]) {
+            recording = 0;
+            record = false;
+        }
+    }
+    if (record && recording == 1) recorder_step();
+    if (ctrl_alt && kbdFLAGS[25]) {
+        snapshot(frame);
+        wait_release(25);
+    }
+    if ((mem[layout::shift_state] & 0x08) && kbdFLAGS[28]) {
+        SDL_ToggleFS();
+        wait_release(28);
+    }
+    volcadosdl(frame);
+    init_volcado();
+}
+
+void volcadosdl(uint8_t* frame)
+{
+    const bool lines = log_frame_lines();
+    if (lines) vlog("update screen\n");
+    if (!vga) {
+        if (!video_started()) return;
+        vlog("setting up screen for first time %d %d\n", vga_an, vga_al);
+        svmode();
+        set_dac();
+        if (!vga) return;
+    }
+    const bool lock = needs_lock(vga);
+    if (lock) SDL_LockSurface(vga);
+    uint8_t* dst = static_cast<uint8_t*>(vga->pixels);
+    const int rows = vga_al < vga->h ? vga_al : vga->h;
+    const size_t width = static_cast<size_t>(vga_an < vga->w ? vga_an : vga->w);
+    for (int r = 0; r < rows; ++r, dst += vga->pitch)
+        std::memcpy(dst, frame + static_cast<size_t>(r) * static_cast<size_t>(vga_an), width);
+    if (lines) vlog("an: %d al: %d pitch: %d pitch: %d\n", vga_an, vga_al, vga->pitch, vga->pitch);
+    if (lock) SDL_UnlockSurface(vga);
+    if (lines) vlog("flippin' screen\n");
+    SDL_Flip(vga);
+}
+
+void volcado_parcial(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (w == vga_an && h == vga_al && x == 0 && y == 0) {
+        volcado_completo = 1;
+        return;
+    }
+    if (h <= 0 || w <= 0 || x >= vga_an || y >= vga_al) return;
+    // 64-bit sums: rectangles come from game cells.
+    int64_t x0 = x, y0 = y, ww = w, hh = h;
+    if (x0 < 0) {
+        ww += x0;
+        x0 = 0;
+    }
+    if (y0 < 0) {
+        hh += y0;
+        y0 = 0;
+    }
+    if (x0 + ww > vga_an) ww = vga_an - x0;
+    if (y0 + hh > vga_al) hh = vga_al - y0;
+    if (ww <= 0 || hh <= 0) return;
+    const int64_t last = y0 + hh < kScanRows ? y0 + hh : kScanRows;   // rows past the table are always restored
+    for (int64_t r = y0; r < last; ++r)
+        merge_span(&scan[r * 4], static_cast<int32_t>(x0), static_cast<int32_t>(x0 + ww));
+}
+
+void restore(uint8_t* dst, const uint8_t* src)
+{
+    const size_t an = static_cast<size_t>(vga_an);
+    const int rows = vga_al < kScanRows ? vga_al : kScanRows;
+    for (int r = 0; r < rows; ++r) {
+        const int16_t* s = &scan[r * 4];
+        const size_t base = static_cast<size_t>(r) * an;
+        if (s[1]) std::memcpy(dst + base + s[0], src + base + s[0], static_cast<size_t>(s[1]));
+        if (s[3]) std::memcpy(dst + base + s[2], src + base + s[2], static_cast<size_t>(s[3]));
+    }
+    // Rows beyond the span table are restored whole.
+    if (vga_al > kScanRows)
+        std::memcpy(dst + kScanRows * an, src + kScanRows * an, static_cast<size_t>(vga_al - kScanRows) * an);
+}
+
+void init_volcado()
+{
+    std::memset(scan, 0, sizeof scan);
+    volcado_completo = 0;
+}
+
+int SDL_ToggleFS()
+{
+    if (!vga) return 0;
+    if (vga->flags & 0x80000000u) {
+        vga = SDL_SetVideoMode(vga_an, vga_al, 8, 0);
+        if (!vga) return 0;
+        fsmode = 0;
+        set_dac();
+        return 1;
+    }
+    const int w = vga->w, h = vga->h;
+    vga = SDL_SetVideoMode(w, h, 8, 0xC0000001u);
+    if (vga) {
+        fsmode = 1;
+        set_dac();
+        return 1;
+    }
+    vga = SDL_SetVideoMode(vga_an, vga_al, 8, 0);
+    set_dac();
+    fsmode = 0;
+    return 0;
+}
+
+void rvmode()
+{
+    if (vga && (vga->flags & 0x80000000u)) SDL_ToggleFS();
+}
+
+void snapshot(const uint8_t* frame)
+{
+    char name[32];
+    for (int n = 0; n < 10000; ++n) {
+        std::snprintf(name, sizeof name, "SNAP%04d.PCX", n);
+        if (FILE* probe = std::fopen(name, "rb")) {
+            std::fclose(probe);
+            continue;
+        }
+        FILE* out = std::fopen(name, "wb");
+        if (!out) return;
+        graba_PCX(frame, vga_an, vga_al, out);
+        std::fclose(out);
+        return;
+    }
+}
+
+void retrazo() {}
+
+bool video_open()
+{
+    return vga != nullptr;
+}
+int video_width()
+{
+    return vga ? vga->w : 0;
+}
+int video_height()
+{
+    return vga ? vga->h : 0;
+}
+bool video_fullscreen()
+{
+    return vga && (vga->flags & 0x80000000u);
+}
+
+uint32_t video_palette_entry(int i)
+{
+    if (!vga || !vga->format->palette || i < 0 || i >= vga->format->palette->ncolors) return 0;
+    const SDL_Color c = vga->format->palette->colors[i];
+    return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
+
+void video_reset()
+{
+    vga = nullptr;
+    if (vout) std::fclose(vout);
+    vout = nullptr;
+    mode_set_once = false;
+    fsmode = 0;
+    splashtime = 0;
+    recording = framecount = 0;
+    vga_an = 320;
+    vga_al = 200;
+    std::free(copia);
+    std::free(copia2);
+    copia = copia2 = nullptr;
+    init_volcado();
+}
+
+// set_mode(width x 1000 + height) -> 0.
+void bi_set_mode()
+{
+    const int32_t n = builtin_params(1)[0];
+    vga_an = n / 1000;
+    vga_al = n % 1000;
+    const int32_t count = mem[layout::num_video_modes];
+    for (int32_t i = 0; i < count && i < 32; ++i) {
+        const int32_t* m = mem + layout::video_modes + 3 * i;
+        if (m[2] == n) {
+            vga_an = m[0];
+            vga_al = m[1];
+            break;
+        }
+    }
+    fade_now(64, 8);
+    alloc_screen_buffers();
+    if (set_video_mode)
+        set_video_mode();
+    else
+        svmode();
+    dacout_speed = 0;
+    set_dac();
+    stop_planes();
+    region[0][0] = 0;
+    region[0][1] = vga_an;
+    region[0][2] = 0;
+    region[0][3] = vga_al;
+    start_fade_in();
+    builtin_result(1, 0);
+}

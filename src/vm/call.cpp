@@ -2,11 +2,19 @@
 
 #include <cstdio>
 
+#include "files/blocks.h"
+#include "files/fileio.h"
+#include "files/save.h"
 #include "geometry/angles.h"
+#include "input/joystick.h"
+#include "input/qorkeybo.h"
 #include "lib/calc.h"
 #include "lib/math.h"
 #include "lib/sort.h"
 #include "lib/strings.h"
+#include "render/colors.h"
+#include "render/v.h"
+#include "vm/clock.h"
 #include "vm/builtins.h"
 #include "vm/errors.h"
 #include "vm/interp.h"
@@ -54,12 +62,18 @@ struct Entry {
 
 constexpr Entry implemented[] = {
     {0, bi_signal},
+    {1, bi_key},
     {9, bi_get_id},
     {10, bi_get_distx},
     {11, bi_get_disty},
     {12, bi_get_angle},
     {13, bi_get_dist},
+    {14, bi_fade},
     {21, bi_rand},
+    {34, bi_save},
+    {35, bi_load},
+    {36, bi_set_mode},
+    {42, bi_set_fps},
     {43, bi_start_fli},
     {45, bi_zero_result},
     {46, bi_zero_result},
@@ -69,12 +83,18 @@ constexpr Entry implemented[] = {
     {53, bi_zero_result},
     {56, bi_advance},
     {57, bi_abs},
+    {58, bi_fade_on},
+    {59, bi_fade_off},
     {60, bi_rand_seed},
     {61, bi_sqrt},
     {62, bi_pow},
     {65, bi_near_angle},
     {66, bi_let_me_alone},
     {67, bi_exit},
+    {68, bi_roll_palette},
+    {70, bi_get_joy_button},
+    {71, bi_get_joy_position},
+    {78, bi_set_color},
     {79, bi_absent}, {80, bi_absent}, {81, bi_absent},
     {82, bi_x_advance},
     {83, bi_char},
@@ -92,8 +112,21 @@ constexpr Entry implemented[] = {
     {109, bi_strlwr},
     {110, bi_strdel},
     {112, bi_sort},
+    {122, bi_fopen},
+    {123, bi_fclose},
+    {124, bi_fread},
+    {125, bi_fwrite},
+    {126, bi_fseek},
+    {127, bi_ftell},
+    {128, bi_filelength},
     {129, bi_zero_result},
+    {130, bi_get_dirinfo},
+    {131, bi_get_fileinfo},
     {132, bi_zero_result},
+    {133, bi_setdrive},
+    {134, bi_chdir},
+    {135, bi_mkdir},
+    {136, bi_remove},
     {137, bi_parameter_stands},
     {138, bi_zero_result},
     {139, bi_ignore_error},
@@ -106,6 +139,14 @@ constexpr Entry implemented[] = {
     {147, bi_atan2},
     {153, bi_calculate},
     {154, bi_itoa},
+    {156, bi_malloc},
+    {157, bi_free},
+    {158, bi_encode},
+    {159, bi_encode_file},
+    {160, bi_decode_file},
+    {161, bi_compress_file},
+    {162, bi_uncompress_file},
+    {163, bi_find_color},
 };
 
 struct Table {

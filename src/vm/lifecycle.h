@@ -1,12 +1,10 @@
 // The run loop: start-up of every subsystem, one frame per turn until no
-// process is left, and the shut-down; the frame clock.
+// process is left or the user ends the run, and the shut-down.
 #pragma once
 
 #include <cstdint>
 
-extern double ireloj;        // frame length in centiseconds (100 / frames per second)
-extern double freloj;        // clock value at which the next frame is due
-extern int32_t max_saltos;   // consecutive presentations that may be skipped, 0..10
+#include "vm/clock.h"
 
 void interprete();
 void inicializacion();

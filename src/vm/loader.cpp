@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/joystick.h"
+#include "input/qorkeybo.h"
 #include "render/v.h"
 #include "vm/errors.h"
 #include "vm/lifecycle.h"
@@ -263,6 +264,7 @@ void qora_main(int arg_count, char** args)
     program_bytes.shrink_to_fit();
     copy_arguments(arg_count - 1, args + 1);
 
+    kbdInit();
     open_joystick();
     interprete();
     qor_exit(26);

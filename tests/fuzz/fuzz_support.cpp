@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "vm/errors.h"
 
@@ -21,6 +22,12 @@ void fuzz_init()
     if (done) return;
     done = true;
     exit_hook = throwing_exit;
+    // Frames follow each other at once and the start-up picture is skipped:
+    // a fuzz input must not wait for the clock.
+    setenv("QORA_UNPACED", "1", 1);
+    setenv("QORA_SKIP_SPLASH", "1", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (!std::freopen("/dev/null", "w", stdout)) {
         // Output then goes where it went.
     }

@@ -12,7 +12,7 @@ rm -rf "$dir" && mkdir -p "$dir"
 directive() { sed -n "s/^; $1: \{0,1\}//p" "$src"; }
 
 export QOR="$dir/$name.qor" QORA="$qora" QASM="$qasm" SRCDIR=$(dirname "$src")
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QORA_SKIP_SPLASH=1
 if ! "$qasm" "$src" -o "$QOR"; then
     echo "FAIL: $src does not assemble"
     exit 1
@@ -33,6 +33,7 @@ fi
 actual=$(timeout 60 bash -c "$command" 2>"$dir/stderr.txt"; echo "~$?")
 status=${actual##*~}
 actual=${actual%~*}
+actual=${actual#SDL KEY INIT$'\n'}   # the keyboard start-up line comes first in every run
 
 fail=0
 if [ "$status" != "$expected_status" ]; then

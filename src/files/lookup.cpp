@@ -1,0 +1,70 @@
+#include "files/lookup.h"
+
+#include <sys/stat.h>
+
+#include "files/archive.h"
+#include "files/osdep.h"
+
+namespace {
+
+std::FILE* fout = nullptr;
+
+// A directory opens for reading but yields no bytes: it is not the file.
+std::FILE* open_regular(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+void open_log()
+{
+    if (fout) return;
+    fout = std::fopen("fout.txt", "w");
+    if (!fout) fout = std::fopen("fout.txt", "w");
+}
+
+}  // namespace
+
+std::vector<std::string> lookup_spellings(const std::string& name)
+{
+    const NameParts p = _splitpath(name);
+    const std::string e = p.ext_bare();
+    std::string s2 = e;
+    if (!e.empty() && name[0] != '/') s2 += '/';
+    s2 += name;
+    std::string s7 = e.empty() ? std::string() : e + '/';
+    s7 += p.last;
+    std::vector<std::string> out = {name, s2, upper(s2), p.last, upper(p.last), lower(p.last), s7, lower(s7)};
+    for (std::string& s : out)
+        if (s.size() > max_name_len) s.clear();
+    return out;
+}
+
+std::FILE* qor_open_file(char* name)
+{
+    open_log();
+    if (!name || !*name) return nullptr;
+    for (char* p = name; *p; ++p)
+        if (*p == '\\') *p = '/';
+    const std::vector<std::string> tries = lookup_spellings(name);
+    if (std::string(name).size() <= max_name_len) {
+        for (const std::string& s : tries) {
+            if (s.empty()) continue;
+            if (std::FILE* f = open_regular(s)) return f;
+        }
+        if (std::FILE* f = memz_open_file(name)) {
+            if (fout) {
+                std::fprintf(fout, "memz is %d\n", fileno(f));
+                std::fflush(fout);
+            }
+            return f;
+        }
+    }
+    std::printf("failed to load %s\n", tries[7].c_str());
+    return nullptr;
+}

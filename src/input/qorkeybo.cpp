@@ -1,0 +1,156 @@
+#include "input/qorkeybo.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "vm/call.h"
+#include "vm/errors.h"
+#include "vm/mem.h"
+
+using namespace layout;
+
+uint8_t kbdFLAGS[kKeyCodes] = {};
+uint8_t sdl2key[kKeySymbols] = {};
+int32_t alt_x = 0;
+
+namespace {
+
+struct KeyEntry {
+    int sym;
+    uint8_t code;
+};
+
+constexpr KeyEntry key_table[] = {
+    {SDLK_ESCAPE, 1}, {SDLK_0, 11}, {SDLK_MINUS, 12}, {SDLK_PLUS, 13}, {SDLK_BACKSPACE, 14},
+    {SDLK_TAB, 15}, {SDLK_q, 16}, {SDLK_w, 17}, {SDLK_e, 18}, {SDLK_r, 19}, {SDLK_t, 20},
+    {SDLK_y, 21}, {SDLK_u, 22}, {SDLK_i, 23}, {SDLK_o, 24}, {SDLK_p, 25},
+    {SDLK_LEFTBRACKET, 26}, {SDLK_RIGHTBRACKET, 27}, {SDLK_RETURN, 28},
+    {SDLK_LCTRL, 29}, {SDLK_RCTRL, 29}, {SDLK_a, 30}, {SDLK_s, 31}, {SDLK_d, 32},
+    {SDLK_f, 33}, {SDLK_g, 34}, {SDLK_h, 35}, {SDLK_j, 36}, {SDLK_k, 37}, {SDLK_l, 38},
+    {SDLK_SEMICOLON, 39}, {SDLK_QUOTE, 40}, {SDLK_BACKQUOTE, 41}, {SDLK_LSHIFT, 42},
+    {SDLK_BACKSLASH, 43}, {SDLK_z, 44}, {SDLK_x, 45}, {SDLK_c, 46}, {SDLK_v, 47},
+    {SDLK_b, 48}, {SDLK_n, 49}, {SDLK_m, 50}, {SDLK_COMMA, 51}, {SDLK_PERIOD, 52},
+    {SDLK_SLASH, 53}, {SDLK_KP_DIVIDE, 53}, {SDLK_RSHIFT, 54}, {SDLK_KP_MULTIPLY, 55},
+    {SDLK_PRINT, 55}, {SDLK_LALT, 56}, {SDLK_RALT, 56}, {SDLK_SPACE, 57},
+    {SDLK_CAPSLOCK, 58}, {SDLK_NUMLOCK, 69}, {SDLK_SCROLLOCK, 70}, {SDLK_HOME, 71},
+    {SDLK_UP, 72}, {SDLK_PAGEUP, 73}, {SDLK_KP_MINUS, 74}, {SDLK_LEFT, 75},
+    {SDLK_RIGHT, 77}, {SDLK_END, 79}, {SDLK_DOWN, 80}, {SDLK_PAGEDOWN, 81},
+    {SDLK_INSERT, 82}, {SDLK_DELETE, 83}, {SDLK_F11, 87}, {SDLK_F12, 88},
+};
+
+// The keyboard mapping must be chosen before SDL starts, which happens
+// before any of the run-time's own start-up: hence at program load.
+// QORA_KEYBOARD=positional asks for keys by their place (QWERTY).
+[[maybe_unused]] const bool layout_chosen = [] {
+    const char* choice = std::getenv("QORA_KEYBOARD");
+    if (choice && std::strcmp(choice, "positional") == 0) setenv("SDL12COMPAT_USE_KEYBOARD_LAYOUT", "0", 0);
+    return true;
+}();
+
+uint8_t code_of(int sym)
+{
+    return sym >= 0 && sym < kKeySymbols ? sdl2key[sym] : 0;
+}
+
+void key_down(const SDL_keysym& k)
+{
+    int32_t& shift = mem[shift_state];
+    switch (k.sym) {
+    case SDLK_INSERT: shift |= 0x80; break;
+    case SDLK_RSHIFT: shift |= 0x01; break;
+    case SDLK_LSHIFT: shift |= 0x02; break;
+    case SDLK_RCTRL:
+    case SDLK_LCTRL: shift |= 0x04; break;
+    case SDLK_RALT:
+    case SDLK_LALT: shift |= 0x08; break;
+    default: break;
+    }
+    const uint8_t code = code_of(k.sym);
+    mem[scan_code] = code;
+    mem[ascii] = k.scancode;
+    checkmod(k.mod);
+    if (k.unicode <= 127) mem[ascii] = k.unicode;
+    kbdFLAGS[code] = 1;
+}
+
+void mouse_button(uint8_t button, int32_t state)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: mem[mouse + 9] = state; break;
+    case SDL_BUTTON_MIDDLE: mem[mouse + 10] = state; break;
+    case SDL_BUTTON_RIGHT: mem[mouse + 11] = state; break;
+    default: break;   // the wheel and extra buttons change nothing
+    }
+}
+
+}  // namespace
+
+void sdlkeyinit()
+{
+    std::printf("SDL KEY INIT\n");
+    SDL_EnableUNICODE(1);
+    SDL_EnableKeyRepeat(500, 30);
+    for (auto& c : sdl2key) c = 0;
+    for (int s = SDLK_1; s <= SDLK_9; ++s) sdl2key[s] = static_cast<uint8_t>(2 + s - SDLK_1);
+    for (int s = SDLK_F1; s <= SDLK_F10; ++s) sdl2key[s] = static_cast<uint8_t>(59 + s - SDLK_F1);
+    for (const KeyEntry& k : key_table) sdl2key[k.sym] = k.code;
+}
+
+void kbdInit()
+{
+    sdlkeyinit();
+}
+
+void kbdReset() {}
+
+void checkmod(int mod)
+{
+    if (mod == 0) return;
+    int32_t bits = 0;
+    if (mod & (KMOD_LCTRL | KMOD_RCTRL)) bits |= 0x04;
+    if (mod & KMOD_RSHIFT) bits |= 0x01;
+    if (mod & KMOD_LSHIFT) bits |= 0x02;
+    if (mod & (KMOD_RALT | KMOD_LALT)) bits |= 0x08;
+    if (mod & KMOD_CAPS) bits |= 0x40;
+    if (mod & KMOD_NUM) bits |= 0x20;
+    mem[shift_state] |= bits;
+}
+
+void tecla()
+{
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+        case SDL_QUIT: alt_x = 1; break;
+        case SDL_KEYDOWN: key_down(ev.key.keysym); break;
+        case SDL_KEYUP:
+            mem[shift_state] = 0;
+            checkmod(ev.key.keysym.mod);
+            kbdFLAGS[code_of(ev.key.keysym.sym)] = 0;
+            break;
+        case SDL_MOUSEMOTION:
+            mem[mouse + 0] = ev.motion.x;
+            mem[mouse + 1] = ev.motion.y;
+            break;
+        case SDL_MOUSEBUTTONDOWN: mouse_button(ev.button.button, 1); break;
+        case SDL_MOUSEBUTTONUP: mouse_button(ev.button.button, 0); break;
+        default: break;
+        }
+        if ((mem[shift_state] & 0x08) && mem[scan_code] == 45) alt_x = 1;
+    }
+}
+
+// key(code) -> 1 while held. Codes outside 1..127: error 101, the argument
+// stays as the result.
+void bi_key()
+{
+    int32_t& v = builtin_params(1)[0];
+    if (v < 1 || v > 127) {
+        e(101);
+        return;
+    }
+    v = kbdFLAGS[v] != 0;
+}

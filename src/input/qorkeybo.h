@@ -1,0 +1,24 @@
+// The keyboard: the key-state array indexed by key code (PC scan-code set 1
+// numbering, the same whatever the host keyboard), the table from SDL key
+// symbols to key codes, the event loop `tecla` that also feeds the mouse
+// record, the quit request and the built-in `key`.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kKeyCodes = 128;
+constexpr int kKeySymbols = 2048;
+
+extern uint8_t kbdFLAGS[kKeyCodes];   // 1 while the key with that code is held; [0]: keys without a code
+extern uint8_t sdl2key[kKeySymbols];  // key code of each SDL key symbol, 0 = none
+extern int32_t alt_x;                 // quit request (window closed, Alt+X)
+
+void kbdInit();
+void sdlkeyinit();
+// Drains the SDL event queue into the keyboard state and the mouse record.
+void tecla();
+// ORs the bits of the SDL modifier set `mod` into `shift_state`.
+void checkmod(int mod);
+void kbdReset();
+
+void bi_key();

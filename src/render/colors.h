@@ -1,0 +1,46 @@
+// Colour tables that follow the game palette: the translucency table
+// `ghost`, the palette checksum, the nearest-colour search, the built-in
+// system palette, and the palette built-ins (fades, rotation, set_color,
+// find_color).
+#pragma once
+
+#include <cstdint>
+
+extern const uint8_t system_dac[768];   // the system palette, 6-bit components
+extern uint8_t* ghost;                  // ghost[s * 256 + d]: colour s drawn translucently over d
+extern int32_t cuad[64][64];            // (i - j)^2 for 6-bit i, j
+extern uint8_t dac4[768];               // paleta x 4
+extern int16_t vcubos[512];             // colour-cube lists: first colour, -1 = empty
+struct Punto {
+    int32_t r, g, b;   // component x 4
+    int32_t next;      // next colour of the same cube, -1 = none
+};
+extern Punto tpuntos[256];
+extern uint8_t find_col;                // result of the last nearest-colour search
+extern int32_t palcrc;                  // checksum of paleta
+extern uint8_t last_c1;                 // pixel value of the system font's ink
+extern int32_t hacer_fade;              // a loader faded out before changing the palette
+
+extern void (*process_palette)();       // plug-in hook, run first by nueva_paleta
+
+// Allocates the translucency tables (fatal error 1) and builds cuad.
+void alloc_ghost();
+void crea_cuad();
+void nueva_paleta();
+void find_color(uint8_t r, uint8_t g, uint8_t b);
+void init_ghost();
+void crear_ghost();
+// Nearest palette colour to (r, g, b) by the cube index (what crear_ghost
+// stores for one mix).
+uint8_t ghost_search(int r, int g, int b);
+int32_t palette_checksum(const uint8_t* pal);
+
+// The fade-in of fade_on without its result: targets 0, speed 8.
+void start_fade_in();
+
+void bi_fade();
+void bi_fade_on();
+void bi_fade_off();
+void bi_roll_palette();
+void bi_set_color();
+void bi_find_color();

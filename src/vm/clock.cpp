@@ -1,0 +1,238 @@
+#include "vm/clock.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "input/joystick.h"
+#include "input/mouse.h"
+#include "input/qorkeybo.h"
+#include "render/v.h"
+#include "vm/call.h"
+#include "vm/mem.h"
+
+using namespace layout;
+
+int32_t reloj = 0;
+int32_t o_reloj = 0;
+double ireloj = 100.0 / 24;
+double freloj = 100.0 / 24;
+int32_t ultimo_reloj = 0;
+int32_t max_saltos = 0;
+int32_t volcados_saltados = 0;
+int32_t saltar_volcado = 0;
+float ffps = 24.0f;
+int32_t dfps = 24;
+
+int32_t ss_status = 1;
+int32_t ss_time = 3000;
+int32_t ss_time_counter = 0;
+int32_t ss_exit = 0;
+int32_t key_check = 0, last_key_check = 0;
+int32_t mou_check = 0, last_mou_check = 0;
+int32_t joy_check = 0, last_joy_check = 0;
+void (*ss_init)() = nullptr;
+void (*ss_frame)() = nullptr;
+void (*ss_end)() = nullptr;
+
+static uint32_t sdl_ticks()
+{
+    return SDL_GetTicks();
+}
+static void sdl_sleep(uint32_t ms)
+{
+    SDL_Delay(ms);
+}
+uint32_t (*tick_source)() = sdl_ticks;
+void (*sleep_ms)(uint32_t ms) = sdl_sleep;
+
+static int32_t add32(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int32_t get_reloj()
+{
+    const int32_t t = static_cast<int32_t>(tick_source() / 10);
+    reloj = add32(reloj, static_cast<int32_t>(static_cast<uint32_t>(t) - static_cast<uint32_t>(o_reloj)));
+    o_reloj = t;
+    return reloj;
+}
+
+namespace {
+
+// QORA_UNPACED=1 (benchmarks only; off by default): frames follow each other
+// without waiting, so a benchmark measures the run-time, not the clock.
+bool unpaced()
+{
+    static const bool set = [] {
+        const char* v = std::getenv("QORA_UNPACED");
+        return v && *v && std::strcmp(v, "0") != 0;
+    }();
+    return set;
+}
+
+}  // namespace
+
+void init_clock()
+{
+    ireloj = freloj = 100.0 / 24;
+    dfps = 24;
+    reloj = ultimo_reloj = 0;
+    max_saltos = volcados_saltados = saltar_volcado = 0;
+    ffps = 24.0f;
+}
+
+int32_t key_activity()
+{
+    int32_t n = 0;
+    for (int k = 0; k < 128; ++k) n += kbdFLAGS[k] != 0;
+    return n;
+}
+
+int32_t mouse_activity()
+{
+    const int32_t* m = mem + mouse;
+    return add32(add32(add32(add32(m[0], m[1]), m[9]), m[11]), m[10]);
+}
+
+int32_t joy_activity()
+{
+    const int32_t* j = mem + joy;
+    return add32(add32(add32(add32(add32(j[0], j[1]), j[4]), j[5]), j[6]), j[7]);
+}
+
+// The saver's own loop: it runs until input changes or a plug-in ends it.
+// Game processes do not run meanwhile; the timers catch up afterwards.
+void screen_saver()
+{
+    if (ss_status == 0 || !ss_frame || get_reloj() <= ss_time_counter) return;
+    if (ss_init) ss_init();
+    ss_exit = 0;
+    while (ss_exit == 0) {
+        key_check = key_activity();
+        if (key_check != last_key_check) ss_exit = 1;
+        readmouse();
+        mou_check = mouse_activity();
+        if (mou_check != last_mou_check) ss_exit = 1;
+        if (mem[joystick_enabled] != 0) {
+            read_joy();
+            joy_check = joy_activity();
+            if (joy_check != last_joy_check) ss_exit = 3;
+        }
+        ss_frame();
+        volcado_completo = 1;
+        if (buffer_to_video)
+            buffer_to_video();
+        else
+            volcado(copia);
+    }
+    if (ss_end) ss_end();
+    std::memcpy(copia, copia2, static_cast<size_t>(vga_an) * static_cast<size_t>(vga_al));
+    volcado_completo = 1;
+    ss_time_counter = add32(get_reloj(), ss_time);
+}
+
+void advance_timers()
+{
+    const int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(get_reloj()) - static_cast<uint32_t>(ultimo_reloj));
+    for (int i = 0; i < timers_count; ++i) mem[timers + i] = add32(mem[timers + i], elapsed);
+}
+
+void measure_fps()
+{
+    const int32_t now = get_reloj();
+    if (now > ultimo_reloj) {
+        const float frame_cs = static_cast<float>(static_cast<int64_t>(now) - ultimo_reloj);
+        ffps = (ffps * 9.0f + 100.0f / frame_cs) / 10.0f;
+        mem[fps] = static_cast<int32_t>(ffps);
+    }
+    ultimo_reloj = get_reloj();
+}
+
+// Waits until the clock reaches the due time. It sleeps for the time still
+// missing instead of polling, and checks the clock again after every sleep,
+// so a frame never starts before `freloj`.
+static void wait_until(int32_t due)
+{
+    for (;;) {
+        const uint32_t now_ms = tick_source();
+        const int32_t now = get_reloj();
+        if (now >= due) return;
+        // Milliseconds left until the tick count reaches the due centisecond.
+        const int64_t left = (static_cast<int64_t>(due) - now) * 10 - static_cast<int64_t>(now_ms % 10);
+        sleep_ms(left > 0 ? static_cast<uint32_t>(left) : 1u);
+    }
+}
+
+void pace_frame()
+{
+    const int32_t t = get_reloj();
+    if (unpaced()) {
+        freloj = t + ireloj;
+        volcados_saltados = saltar_volcado = 0;
+        return;
+    }
+    if (t > freloj + ireloj / 3) {
+        if (volcados_saltados < max_saltos) {
+            freloj += ireloj;
+            ++volcados_saltados;
+            saltar_volcado = 1;
+        } else {
+            freloj = get_reloj() + ireloj;
+            volcados_saltados = 0;
+            saltar_volcado = 0;
+        }
+        return;
+    }
+    wait_until(static_cast<int32_t>(freloj));
+    freloj += ireloj;
+    volcados_saltados = 0;
+    saltar_volcado = 0;
+}
+
+void check_activity()
+{
+    if (mem[joystick_enabled] != 0) {
+        read_joy();
+        joy_check = joy_activity();
+        if (joy_check != last_joy_check) {
+            last_joy_check = joy_check;
+            ss_time_counter = add32(get_reloj(), ss_time);
+        }
+    }
+    key_check = key_activity();
+    if (key_check != last_key_check) {
+        last_key_check = key_check;
+        ss_time_counter = add32(get_reloj(), ss_time);
+    }
+    mou_check = mouse_activity();
+    if (mou_check != last_mou_check) {
+        last_mou_check = mou_check;
+        ss_time_counter = add32(get_reloj(), ss_time);
+    }
+}
+
+// set_fps(frames per second, presentations that may be skipped) -> the rate
+// set. The new rate takes effect from the next frame's pacing.
+void bi_set_fps()
+{
+    int32_t* p = builtin_params(2);
+    int32_t f = p[0];
+    const int32_t s = p[1];
+    max_saltos = s < 0 ? 0 : s > 10 ? 10 : s;
+    if (f <= 3) {
+        f = 4;
+        ireloj = 25;
+    } else if (f > 100) {
+        f = 100;
+        ireloj = 1;
+    } else {
+        ireloj = 100.0 / f;
+    }
+    dfps = f;
+    builtin_result(2, f);
+}

@@ -1,0 +1,98 @@
+// qpack: makes a pack file holding resource files for one to three compiled
+// programs, and lists a pack file's keys and members.
+//
+//   qpack -o OUT.dat --program GAME.qor [--program OTHER.qor] FILE...
+//   qpack --list FILE.dat
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/packfile.h"
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: qpack -o OUT.dat --program GAME.qor [--program OTHER.qor] FILE...\n"
+                 "       qpack --list FILE.dat\n");
+    return 2;
+}
+
+bool read_all(const char* path, std::vector<uint8_t>* out)
+{
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    uint8_t chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+int list(const char* path)
+{
+    std::vector<uint8_t> bytes;
+    if (!read_all(path, &bytes)) {
+        std::fprintf(stderr, "qpack: %s: cannot be read\n", path);
+        return 1;
+    }
+    PackHeader header;
+    std::vector<PackEntry> dir;
+    if (parse_pack_header(bytes.data(), bytes.size(), &header) != 0 ||
+        parse_pack_directory(bytes.data() + pack_header_size, bytes.size() - pack_header_size, header.count, &dir) != 0) {
+        std::fprintf(stderr, "qpack: %s: not a pack file, or its directory is damaged\n", path);
+        return 1;
+    }
+    std::printf("keys:");
+    for (const uint32_t k : header.keys) std::printf(" %08x", k);
+    std::printf("\nmembers: %d\n", header.count);
+    for (const PackEntry& e : dir)
+        std::printf("%-16s offset %d compressed %d length %d\n", e.name[0] ? e.name : "(withdrawn)", e.offset,
+                    e.compressed, e.length);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return list(argv[2]);
+    std::string out;
+    std::vector<uint32_t> keys;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "-o" || arg == "--program") && i + 1 >= argc) return usage();
+        if (arg == "-o") {
+            out = argv[++i];
+        } else if (arg == "--program") {
+            const char* program = argv[++i];
+            std::vector<uint8_t> bytes;
+            uint32_t key = 0;
+            if (!read_all(program, &bytes) || program_key_of_file(bytes.data(), bytes.size(), &key) != 0) {
+                std::fprintf(stderr, "qpack: %s: not a compiled program\n", program);
+                return 1;
+            }
+            keys.push_back(key);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usage();
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (out.empty() || keys.empty() || files.empty()) return usage();
+    if (keys.size() > 3) {
+        std::fprintf(stderr, "qpack: a pack file has room for three programs at most\n");
+        return 2;
+    }
+    const std::string err = write_packfile(out, keys, files);
+    if (!err.empty()) {
+        std::fprintf(stderr, "qpack: %s\n", err.c_str());
+        std::remove(out.c_str());
+        return 1;
+    }
+    return 0;
+}
