@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -64,3 +67,14 @@ int _dos_findfirst(const std::string& pattern, int type, FindEntry* out, FindSta
 int _dos_findnext(FindEntry* out, FindState* state);
 // The whole listing at once.
 std::vector<FindEntry> dos_list(const std::string& pattern, int type);
+
+// fread and fwrite of a buffer that may be empty (an empty vector's data()
+// may be null, which the C library does not accept even for 0 bytes).
+inline std::size_t read_bytes(std::FILE* f, void* buffer, std::size_t n)
+{
+    return n == 0 ? 0 : std::fread(buffer, 1, n, f);
+}
+inline bool write_bytes(std::FILE* f, const void* buffer, std::size_t n)
+{
+    return n == 0 || std::fwrite(buffer, 1, n, f) == n;
+}

@@ -81,7 +81,7 @@ bool try_candidate(const std::string& name, uint32_t key, std::vector<PackEntry>
     if (parse_pack_header(head, sizeof head, &header) != 0) return false;
     if (header.keys[0] != key && header.keys[1] != key && header.keys[2] != key) return false;
     std::vector<uint8_t> bytes(std::min(static_cast<std::size_t>(header.count) * pack_entry_size, max_directory_bytes));
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f.get());
+    const std::size_t got = read_bytes(f.get(), bytes.data(), bytes.size());
     *complete = parse_pack_directory(bytes.data(), got, header.count, dir) == 0;
     return true;
 }
@@ -188,7 +188,7 @@ int read_packfile(const char* name)
     File f(std::fopen(packfile.c_str(), "rb"));
     if (!f) return -1;
     if (std::fseek(f.get(), entry.offset, SEEK_SET) != 0) return -2;
-    const std::size_t got = std::fread(compressed.data(), 1, compressed.size(), f.get());
+    const std::size_t got = read_bytes(f.get(), compressed.data(), compressed.size());
     f.reset();
     uint8_t* out = nullptr;
     const int r = inflate_pack_member(entry, compressed.data(), got, &out);
@@ -205,7 +205,7 @@ void packfile_del(const char* name)
     packdir[static_cast<std::size_t>(i)].name[0] = 0;
     const std::vector<uint8_t> bytes = directory_bytes(packdir);
     if (std::fseek(f.get(), static_cast<long>(pack_header_size), SEEK_SET) == 0)
-        std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+        write_bytes(f.get(), bytes.data(), bytes.size());
 }
 
 void packfile_reset()
@@ -252,8 +252,8 @@ std::string write_packfile(const std::string& out, const std::vector<uint32_t>& 
     if (!f) return out + ": cannot be created";
     const std::vector<uint8_t> dbytes = directory_bytes(dir);
     bool ok = std::fwrite(head, 1, sizeof head, f.get()) == sizeof head &&
-              std::fwrite(dbytes.data(), 1, dbytes.size(), f.get()) == dbytes.size();
-    for (const auto& d : data) ok = ok && std::fwrite(d.data(), 1, d.size(), f.get()) == d.size();
+              write_bytes(f.get(), dbytes.data(), dbytes.size());
+    for (const auto& d : data) ok = ok && write_bytes(f.get(), d.data(), d.size());
     ok = std::fclose(f.release()) == 0 && ok;
     if (!ok) return out + ": write error";
     return std::string();

@@ -53,7 +53,7 @@ int read_whole(const std::string& path, std::vector<uint8_t>* out)
         return 100;
     }
     out->resize(static_cast<std::size_t>(st.st_size));
-    const std::size_t got = std::fread(out->data(), 1, out->size(), f);
+    const std::size_t got = read_bytes(f, out->data(), out->size());
     std::fclose(f);
     return got == out->size() ? 0 : 127;
 }
@@ -77,8 +77,8 @@ int replace_file(const std::string& path, const std::string& temp_suffix, const 
         std::rename(temp.c_str(), path.c_str());
         return 105;
     }
-    bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
-    ok = ok && std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    bool ok = write_bytes(f, head.data(), head.size());
+    ok = ok && write_bytes(f, data.data(), data.size());
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (!ok) {
