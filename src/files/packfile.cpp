@@ -59,16 +59,6 @@ int find_member(const std::string& member)
     return -1;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>* out)
-{
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) return false;
-    out->clear();
-    uint8_t chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) out->insert(out->end(), chunk, chunk + n);
-    return !std::ferror(f.get());
-}
 
 // A pack file for `key`? Then its directory, and whether it was whole.
 bool try_candidate(const std::string& name, uint32_t key, std::vector<PackEntry>* dir, bool* complete)
@@ -229,7 +219,7 @@ std::string write_packfile(const std::string& out, const std::vector<uint32_t>& 
         for (std::size_t j = 0; j < i; ++j)
             if (member == dir[j].name) return paths[i] + ": a member named " + member + " is already packed";
         std::vector<uint8_t> plain;
-        if (!read_file(paths[i], &plain)) return paths[i] + ": cannot be read";
+        if (!read_whole_file(paths[i], &plain)) return paths[i] + ": cannot be read";
         if (plain.size() > pack_member_limit) return paths[i] + ": too large";
         uLongf clen = compressBound(static_cast<uLong>(plain.size()));
         data[i].resize(clen);

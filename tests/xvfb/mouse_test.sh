@@ -7,6 +7,7 @@
 set -u
 qasm=$(realpath "$1") qora=$(realpath "$2") dir=$(realpath -m "$3")
 here=$(dirname "$(realpath "$0")")
+. "$here/common.sh"
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 "$qasm" "$here/mouse.qasm" -o mouse.qor || { echo "FAIL: mouse.qasm does not assemble"; exit 1; }
 export QORA_SKIP_SPLASH=1
@@ -16,16 +17,8 @@ unset SDL_VIDEODRIVER
 start() {
     QORA_SCALE=$1 "$qora" mouse.qor >stdout.txt 2>stderr.txt &
     pid=$!
-    win=""
-    for _ in $(seq 100); do
-        win=$(xdotool search --name '^QORA$' 2>/dev/null | head -n 1)
-        [ -n "$win" ] && break
-        sleep 0.1
-    done
-    [ -n "$win" ] || fail "no window named QORA at scale $1"
-    sleep 0.5
+    find_window "at scale $1"
 }
-fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; cat stderr.txt; exit 1; }
 # Waits for the run to end and checks the line it printed. (A button is held
 # for a while: a press and release within one frame leaves no trace.)
 finish() {

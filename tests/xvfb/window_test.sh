@@ -6,22 +6,14 @@
 set -u
 qasm=$(realpath "$1") qora=$(realpath "$2") dir=$(realpath -m "$3")
 here=$(dirname "$(realpath "$0")")
+. "$here/common.sh"
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 "$qasm" "$here/idle.qasm" -o idle.qor || { echo "FAIL: idle.qasm does not assemble"; exit 1; }
 export QORA_SKIP_SPLASH=1 QORA_SCALE=2
 unset SDL_VIDEODRIVER
 "$qora" idle.qor >stdout.txt 2>stderr.txt &
 pid=$!
-fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; cat stderr.txt; exit 1; }
-
-win=""
-for _ in $(seq 100); do
-    win=$(xdotool search --name '^QORA$' 2>/dev/null | head -n 1)
-    [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || fail "no window named QORA"
-sleep 0.5
+find_window
 geometry=$(xdotool getwindowgeometry "$win")
 echo "$geometry"
 echo "$geometry" | grep -q 'Geometry: 640x400' || fail "the window is not 640x400 (320x200 at scale 2)"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "files/osdep.h"
 #include "files/packfile.h"
 
 namespace {
@@ -25,17 +26,6 @@ int usage()
     return 2;
 }
 
-bool read_all(const std::string& path, std::vector<uint8_t>* out)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
 
 std::string own_directory()
 {
@@ -91,12 +81,12 @@ int main(int argc, char** argv)
     if (runtime.empty()) runtime = own_directory() + "/qora";
 
     std::vector<uint8_t> exe, program, archive;
-    if (!read_all(runtime, &exe)) return fail(runtime + ": cannot read the run-time (give it with --runtime PATH)");
+    if (!read_whole_file(runtime, &exe)) return fail(runtime + ": cannot read the run-time (give it with --runtime PATH)");
     if (carries_program(exe)) return fail(runtime + ": already carries a program");
     uint32_t key = 0;
-    if (!read_all(inputs[0], &program) || program_key_of_file(program.data(), program.size(), &key) != 0)
+    if (!read_whole_file(inputs[0], &program) || program_key_of_file(program.data(), program.size(), &key) != 0)
         return fail(inputs[0] + ": not a compiled program");
-    if (inputs.size() == 2 && (!read_all(inputs[1], &archive) || !is_zip(archive)))
+    if (inputs.size() == 2 && (!read_whole_file(inputs[1], &archive) || !is_zip(archive)))
         return fail(inputs[1] + ": not a zip archive");
     if (program.size() > UINT32_MAX || archive.size() > UINT32_MAX) return fail("the program or the archive is too large");
 

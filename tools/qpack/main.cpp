@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/osdep.h"
 #include "files/packfile.h"
 
 namespace {
@@ -20,22 +21,11 @@ int usage()
     return 2;
 }
 
-bool read_all(const char* path, std::vector<uint8_t>* out)
-{
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
 
 int list(const char* path)
 {
     std::vector<uint8_t> bytes;
-    if (!read_all(path, &bytes)) {
+    if (!read_whole_file(path, &bytes)) {
         std::fprintf(stderr, "qpack: %s: cannot be read\n", path);
         return 1;
     }
@@ -72,7 +62,7 @@ int main(int argc, char** argv)
             const char* program = argv[++i];
             std::vector<uint8_t> bytes;
             uint32_t key = 0;
-            if (!read_all(program, &bytes) || program_key_of_file(bytes.data(), bytes.size(), &key) != 0) {
+            if (!read_whole_file(program, &bytes) || program_key_of_file(bytes.data(), bytes.size(), &key) != 0) {
                 std::fprintf(stderr, "qpack: %s: not a compiled program\n", program);
                 return 1;
             }
