@@ -1,7 +1,9 @@
 #include "render/frame.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "render/v.h"
 #include "vm/clock.h"
@@ -42,31 +44,39 @@ void reset_process_marks()
     }
 }
 
-// Painter's order, the deepest first. Only processes take part so far: the
-// planes, texts, drawings and pointer join the choice with their modules.
+bool drawable(int32_t p)
+{
+    const int32_t* b = mem + p;
+    const int32_t st = b[layout::status];
+    // A depth of INT32_MIN never wins the choice (it starts below every
+    // depth), so such a process is not drawn.
+    return (st == layout::status_alive || st == layout::status_frozen) && b[layout::coord_type] == 0
+           && b[layout::frame_done] == 0 && b[layout::z] != INT32_MIN;
+}
+
+// Painter's order: the deepest process first, equal depths in block order.
+// That is the order of choosing, again and again, the first block with the
+// largest depth among those not yet drawn; sorting the candidates once gives
+// the same order without a scan of every block per drawn process (10,000
+// processes would otherwise cost 10^8 steps a frame). The list keeps its
+// room from frame to frame. Only processes take part so far: the planes,
+// texts, drawings and pointer join the choice with their modules.
 void draw_in_depth_order()
 {
-    for (;;) {
-        int32_t best = 0;
-        int64_t best_z = INT64_MIN;
-        for (int32_t p = id_start; p <= id_end && iloc_len > 0; p += iloc_len) {
-            const int32_t* b = mem + p;
-            const int32_t st = b[layout::status];
-            if ((st != layout::status_alive && st != layout::status_frozen) || b[layout::coord_type] != 0
-                || b[layout::frame_done] != 0)
-                continue;
-            // Starts below every depth: INT32_MIN never wins, as in the
-            // plane and layer choices.
-            if (b[layout::z] > best_z && b[layout::z] != INT32_MIN) {
-                best_z = b[layout::z];
-                best = p;
-            }
-        }
-        if (best == 0) return;
-        ide = best;
-        if ((mem[best + layout::graphic] > 0 || mem[best + layout::direction_table] > 0) && pinta_sprite_hook)
+    static std::vector<int32_t> order;
+    order.clear();
+    for (int32_t p = id_start; p <= id_end && iloc_len > 0; p += iloc_len)
+        if (drawable(p)) order.push_back(p);
+    std::sort(order.begin(), order.end(), [](int32_t a, int32_t b) {
+        const int32_t za = mem[a + layout::z], zb = mem[b + layout::z];
+        return za != zb ? za > zb : a < b;
+    });
+    for (const int32_t p : order) {
+        if (!drawable(p)) continue;   // changed while the ones before it were drawn
+        ide = p;
+        if ((mem[p + layout::graphic] > 0 || mem[p + layout::direction_table] > 0) && pinta_sprite_hook)
             pinta_sprite_hook();
-        mem[best + layout::frame_done] = 1;
+        mem[p + layout::frame_done] = 1;
     }
 }
 

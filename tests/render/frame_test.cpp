@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "lib/builtin_fixture.h"
+#include "render/frame.h"
+#include "vm/layout.h"
+#include "vm/mem.h"
+#include "vm/procesos.h"
+
+using namespace layout;
+
+namespace {
+
+std::vector<int32_t> drawn;
+
+void record_sprite()
+{
+    drawn.push_back(ide);
+}
+
+}  // namespace
+
+using FrameTest = BuiltinFixture;
+
+TEST_F(FrameTest, ProcessesAreDrawnDeepestFirstAndEqualDepthsInBlockOrder)
+{
+    // Blocks after main, with their depth, status and coordinate kind.
+    struct Block {
+        int32_t z, st, coords;
+        bool drawn;
+    };
+    const Block blocks[] = {
+        {5, status_alive, 0, true},   {9, status_alive, 0, true},      {5, status_frozen, 0, true},
+        {9, status_alive, 0, true},   {20, status_asleep, 0, false},   {20, status_killed, 0, false},
+        {-3, status_alive, 0, true},  {7, status_alive, 1, false},     {INT32_MIN, status_alive, 0, false},
+        {INT32_MAX, status_alive, 0, true},
+    };
+    mem[id_start + z] = 6;
+    mem[id_start + graphic] = 1;
+    std::vector<int32_t> ids;
+    for (const Block& b : blocks) {
+        const int32_t p = id_end + iloc_len;
+        id_end = p;
+        ++procesos;
+        mem[p + self_id] = p;
+        mem[p + status] = b.st;
+        mem[p + z] = b.z;
+        mem[p + coord_type] = b.coords;
+        mem[p + graphic] = 1;
+        ids.push_back(p);
+    }
+    // Expected: INT32_MAX, the two 9s in block order, main (6), the 5s in
+    // block order, then -3.
+    const std::vector<int32_t> expected = {ids[9], ids[1], ids[3], id_start, ids[0], ids[2], ids[6]};
+    drawn.clear();
+    pinta_sprite_hook = record_sprite;
+    frame_end();
+    pinta_sprite_hook = nullptr;
+    EXPECT_EQ(drawn, expected);
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(mem[ids[i] + frame_done], blocks[i].drawn ? 1 : 0) << "block " << i;
+}
