@@ -65,8 +65,15 @@ void draw_in_depth_order()
 {
     static std::vector<int32_t> order;
     order.clear();
-    for (int32_t p = id_start; p <= id_end && iloc_len > 0; p += iloc_len)
-        if (drawable(p)) order.push_back(p);
+    for (int32_t p = id_start; p <= id_end && iloc_len > 0; p += iloc_len) {
+        if (!drawable(p)) continue;
+        // A process with nothing to draw only takes its turn: where it
+        // falls in the order changes nothing, so it needs no place in it.
+        if (mem[p + layout::graphic] > 0 || mem[p + layout::direction_table] > 0)
+            order.push_back(p);
+        else
+            mem[p + layout::frame_done] = 1;
+    }
     std::sort(order.begin(), order.end(), [](int32_t a, int32_t b) {
         const int32_t za = mem[a + layout::z], zb = mem[b + layout::z];
         return za != zb ? za > zb : a < b;
@@ -74,8 +81,7 @@ void draw_in_depth_order()
     for (const int32_t p : order) {
         if (!drawable(p)) continue;   // changed while the ones before it were drawn
         ide = p;
-        if ((mem[p + layout::graphic] > 0 || mem[p + layout::direction_table] > 0) && pinta_sprite_hook)
-            pinta_sprite_hook();
+        if (pinta_sprite_hook) pinta_sprite_hook();
         mem[p + layout::frame_done] = 1;
     }
 }

@@ -27,15 +27,17 @@ using FrameTest = BuiltinFixture;
 TEST_F(FrameTest, ProcessesAreDrawnDeepestFirstAndEqualDepthsInBlockOrder)
 {
     // Blocks after main, with their depth, status and coordinate kind.
+    // `done`: the block had its turn in the draw order (drawn, or nothing to draw).
     struct Block {
-        int32_t z, st, coords;
-        bool drawn;
+        int32_t z, st, coords, graphic_code;
+        bool done;
     };
     const Block blocks[] = {
-        {5, status_alive, 0, true},   {9, status_alive, 0, true},      {5, status_frozen, 0, true},
-        {9, status_alive, 0, true},   {20, status_asleep, 0, false},   {20, status_killed, 0, false},
-        {-3, status_alive, 0, true},  {7, status_alive, 1, false},     {INT32_MIN, status_alive, 0, false},
-        {INT32_MAX, status_alive, 0, true},
+        {5, status_alive, 0, 1, true},   {9, status_alive, 0, 1, true},     {5, status_frozen, 0, 1, true},
+        {9, status_alive, 0, 1, true},   {20, status_asleep, 0, 1, false},  {20, status_killed, 0, 1, false},
+        {-3, status_alive, 0, 1, true},  {7, status_alive, 1, 1, false},    {INT32_MIN, status_alive, 0, 1, false},
+        {INT32_MAX, status_alive, 0, 1, true},
+        {12, status_alive, 0, 0, true},   // nothing to draw: its turn, no sprite
     };
     mem[id_start + z] = 6;
     mem[id_start + graphic] = 1;
@@ -48,7 +50,7 @@ TEST_F(FrameTest, ProcessesAreDrawnDeepestFirstAndEqualDepthsInBlockOrder)
         mem[p + status] = b.st;
         mem[p + z] = b.z;
         mem[p + coord_type] = b.coords;
-        mem[p + graphic] = 1;
+        mem[p + graphic] = b.graphic_code;
         ids.push_back(p);
     }
     // Expected: INT32_MAX, the two 9s in block order, main (6), the 5s in
@@ -60,5 +62,5 @@ TEST_F(FrameTest, ProcessesAreDrawnDeepestFirstAndEqualDepthsInBlockOrder)
     pinta_sprite_hook = nullptr;
     EXPECT_EQ(drawn, expected);
     for (size_t i = 0; i < ids.size(); ++i)
-        EXPECT_EQ(mem[ids[i] + frame_done], blocks[i].drawn ? 1 : 0) << "block " << i;
+        EXPECT_EQ(mem[ids[i] + frame_done], blocks[i].done ? 1 : 0) << "block " << i;
 }
