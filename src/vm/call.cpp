@@ -38,7 +38,10 @@ void bi_abs()
 void bi_char()
 {
     int32_t& v = builtin_params(1)[0];
-    if (static_cast<uint32_t>(v) > 255) v = string_at(v).len > 0 ? string_at(v).p[0] : 0;
+    if (static_cast<uint32_t>(v) > 255) {
+        const StrView s = string_at(v);
+        v = s.len > 0 ? s.p[0] : 0;
+    }
 }
 
 void bi_system()

@@ -1,10 +1,8 @@
 #include "vm/clock.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "input/joystick.h"
@@ -12,6 +10,7 @@
 #include "input/qorkeybo.h"
 #include "render/v.h"
 #include "vm/call.h"
+#include "vm/interp.h"
 #include "vm/mem.h"
 
 using namespace layout;
@@ -49,15 +48,10 @@ static void sdl_sleep(uint32_t ms)
 uint32_t (*tick_source)() = sdl_ticks;
 void (*sleep_ms)(uint32_t ms) = sdl_sleep;
 
-static int32_t add32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 int32_t get_reloj()
 {
     const int32_t t = static_cast<int32_t>(tick_source() / 10);
-    reloj = add32(reloj, static_cast<int32_t>(static_cast<uint32_t>(t) - static_cast<uint32_t>(o_reloj)));
+    reloj = add32(reloj, sub32(t, o_reloj));
     o_reloj = t;
     return reloj;
 }
