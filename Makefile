@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 10
 
-.PHONY: all deps build check demo sanitize fuzz bench clean
+.PHONY: all deps build check unit-alone release layers demo sanitize fuzz bench clean
 
 all: build
 
@@ -19,8 +19,26 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-check: build
+# Warnings are errors here (and in CI); a plain build keeps them warnings.
+check: deps $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DQORA_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The unit-test binary alone, in one process, in a shuffled order, twice:
+# every subsystem's reset must leave nothing behind for the next test.
+unit-alone: build
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(BUILD)/tests/unit_tests --gtest_shuffle --gtest_repeat=2 \
+	    --gtest_brief=1
+
+# A Release build with the default options, as packagers build it.
+release: deps
+	cmake -S . -B $(BUILD)-release -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-release -j $(JOBS)
+
+# No file includes a header of a later layer.
+layers:
+	@scripts/check-layers
 
 # Runs the example in a window, or headless when no display can be opened.
 demo: build
@@ -28,7 +46,7 @@ demo: build
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B $(BUILD)-asan -G Ninja -DQORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD)-asan -G Ninja -DQORA_SANITIZE=ON -DQORA_WERROR=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
@@ -43,4 +61,4 @@ bench: build
 	bench/run-all $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-release

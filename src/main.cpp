@@ -1,6 +1,6 @@
 // qora: runs a compiled game. `qora GAME.qor [arguments...]`, or a game
 // bundled into the executable itself.
-#include "vm/loader.h"
+#include "run/loader.h"
 
 int main(int argc, char** argv)
 {

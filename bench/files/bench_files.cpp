@@ -18,7 +18,7 @@
 #include "files/fileio.h"
 #include "files/packfile.h"
 #include "files/save.h"
-#include "vm/call.h"
+#include "vm/builtin_args.h"
 #include "vm/mem.h"
 
 namespace {

@@ -9,9 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "render/colors.h"
+#include "video/colors.h"
 #include "render/frame.h"
-#include "render/v.h"
+#include "run/frame_loop.h"
+#include "video/v.h"
 #include "vm/mem.h"
 
 int main()

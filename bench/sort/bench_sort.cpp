@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lib/sort.h"
-#include "vm/call.h"
+#include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/interp.h"
 #include "vm/mem.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "render/colors.h"
-#include "render/v.h"
+#include "video/colors.h"
+#include "video/v.h"
 
 namespace {
 

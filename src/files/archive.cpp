@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "files/osdep.h"
-#include "vm/loader.h"
 
+std::string exebin;
+int64_t datastartpos = 0;
 uint8_t* zipptr = nullptr;
 std::size_t ziplen = 0;
 

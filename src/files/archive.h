@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <string>
 
+extern std::string exebin;    // path of the run-time's own file when it carries a data archive
+extern int64_t datastartpos;  // file offset of the appended data archive, 0 = none (set by the loader)
+
 extern uint8_t* zipptr;       // bytes of the member read last
 extern std::size_t ziplen;    // their number
 

@@ -1,6 +1,6 @@
 #include "files/blocks.h"
 
-#include "vm/call.h"
+#include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/mem.h"
 

@@ -68,3 +68,9 @@ std::FILE* qor_open_file(char* name)
     std::printf("failed to load %s\n", tries[7].c_str());
     return nullptr;
 }
+
+void lookup_reset()
+{
+    if (fout) std::fclose(fout);
+    fout = nullptr;
+}

@@ -15,3 +15,6 @@ std::FILE* qor_open_file(char* name);
 
 // The eight spellings tried on disk, in order (empty when one does not fit).
 std::vector<std::string> lookup_spellings(const std::string& name);
+
+// Closes the lookup log (tests).
+void lookup_reset();

@@ -10,7 +10,7 @@
 #include "files/lookup.h"
 #include "files/osdep.h"
 #include "files/packfile.h"
-#include "vm/call.h"
+#include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/mem.h"
 #include "vm/qorlengu.h"

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "vm/call.h"
+#include "vm/arith.h"
+#include "vm/builtin_args.h"
 #include "vm/interp.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"

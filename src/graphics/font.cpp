@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "render/colors.h"
+#include "video/colors.h"
 
 uint8_t* fonts[kFonts] = {};
 FontInfo f_i[kFonts] = {};
@@ -289,6 +289,7 @@ const uint8_t (&_06x08)[1536] = packed.bytes;
 void clear_fonts_and_texts()
 {
     for (auto& f : fonts) f = nullptr;
+    system_font_ink = nullptr;
     std::memset(f_i, 0, sizeof f_i);
     std::memset(texto, 0, sizeof texto);
 }
@@ -306,6 +307,7 @@ void system_font()
         for (int bit = 0; bit < 48; ++bit) px[bit] = (_06x08[6 * c + bit / 8] >> (7 - bit % 8)) & 1;
     }
     fonts[0] = system_block;
+    system_font_ink = system_block + kFontPixels;
     f_i[0] = {};
     f_i[0].average_width = 6;
     f_i[0].space_width = 3;

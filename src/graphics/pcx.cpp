@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render/v.h"
+#include "video/colors.h"
+#include "video/v.h"
 
 // PCX header as written (little-endian):
 //   0  1  10           1 1 5 (version)      2 1 1 (run-length)   3 1 8 bits

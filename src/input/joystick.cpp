@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "input/qorkeybo.h"
-#include "vm/call.h"
+#include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/mem.h"
 
@@ -45,4 +45,9 @@ void bi_get_joy_position()
         return;
     }
     v = qorjoy ? SDL_JoystickGetAxis(qorjoy, v) / 100 : 0;
+}
+
+void joystick_reset()
+{
+    qorjoy = nullptr;
 }

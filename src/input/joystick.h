@@ -12,3 +12,6 @@ void read_joy();
 
 void bi_get_joy_button();
 void bi_get_joy_position();
+
+// Forgets the opened joystick (tests; SDL_Quit closes it).
+void joystick_reset();

@@ -1,7 +1,7 @@
 #include "input/mouse.h"
 
 #include "input/qorkeybo.h"
-#include "render/v.h"
+#include "video/v.h"
 #include "vm/mem.h"
 
 void readmouse()

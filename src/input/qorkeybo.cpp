@@ -1,12 +1,14 @@
 #include "input/qorkeybo.h"
 
+#include "input/joystick.h"
+
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "vm/call.h"
+#include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/mem.h"
 
@@ -153,4 +155,11 @@ void bi_key()
         return;
     }
     v = kbdFLAGS[v] != 0;
+}
+
+void input_reset()
+{
+    for (auto& k : kbdFLAGS) k = 0;
+    alt_x = 0;
+    joystick_reset();
 }

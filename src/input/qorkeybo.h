@@ -20,5 +20,7 @@ void tecla();
 // ORs the bits of the SDL modifier set `mod` into `shift_state`.
 void checkmod(int mod);
 void kbdReset();
+// Forgets every key state and the quit request (tests).
+void input_reset();
 
 void bi_key();

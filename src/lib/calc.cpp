@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "geometry/angles.h"
-#include "vm/call.h"
-#include "vm/interp.h"
+#include "vm/arith.h"
+#include "vm/builtin_args.h"
 #include "vm/vmstring.h"
 
 const uint8_t* expresion = nullptr;

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "geometry/angles.h"
-#include "vm/call.h"
+#include "vm/arith.h"
+#include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
 #include "vm/qorlengu.h"
 
 uint8_t seed[seed_len] = {};

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "lib/math.h"
-#include "vm/call.h"
+#include "vm/arith.h"
+#include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
 #include "vm/mem.h"
 #include "vm/vmstring.h"
 

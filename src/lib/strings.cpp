@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vm/call.h"
+#include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/mem.h"
 #include "vm/vmstring.h"

@@ -1,15 +1,18 @@
 #include "plugins/dll.h"
 
-#include "vm/errors.h"
-
-void (*ExternDirs[kExternSlots])() = {};
-int32_t nExt = 0;
 void* pe[kMaxPlugins] = {};
 int32_t nDLL = 0;
 
-void load_plugin_instruction(int32_t)
-{
-    runtime_fault("loading plug-ins is not available yet");
-}
+// Loading plug-ins is not built yet: the interpreter's default entry points
+// (a clear fault on loading, nothing to unload) stay in place.
+void init_plugins() {}
 
-void unload_all_plugins() {}
+// No plug-in can be loaded yet, so there are no hooks to find.
+void frame_hooks_lookup() {}
+
+void plugins_reset()
+{
+    for (auto& h : pe) h = nullptr;
+    nDLL = 0;
+    plugin_table_reset();
+}

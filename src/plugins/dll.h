@@ -1,19 +1,21 @@
 // Plug-ins: shared libraries that add functions to the language and hooks to
-// the frame pipeline. This module owns the table of plug-in functions that
-// compiled programs call by number.
+// the frame pipeline. The table of plug-in functions that compiled programs
+// call by number lives with the interpreter (vm/plugin_table.h); this module
+// fills it.
 #pragma once
 
 #include <cstdint>
 
-constexpr int kExternSlots = 1024;
+#include "vm/plugin_table.h"
+
 constexpr int kMaxPlugins = 128;
 
-extern void (*ExternDirs[kExternSlots])();   // plug-in functions, in registration order
-extern int32_t nExt;                         // next free number
 extern void* pe[kMaxPlugins];                // handles of loaded plug-ins
 extern int32_t nDLL;                         // handles in use
 
-// The instruction that loads the plug-in named by the string at cell k.
-void load_plugin_instruction(int32_t k);
-// Unloads every plug-in, the most recently loaded first.
-void unload_all_plugins();
+// Installs the plug-in loader's entry points into the interpreter's table.
+void init_plugins();
+// Looks up the plug-ins' frame hooks, once, at the end of the first frame.
+void frame_hooks_lookup();
+// Forgets every plug-in state (tests).
+void plugins_reset();

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "render/v.h"
-#include "vm/clock.h"
+#include "video/colors.h"
+#include "video/v.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"
 
@@ -14,13 +14,10 @@ int32_t region[kRegions][4] = {};
 void (*pre_process_buffer)() = nullptr;
 void (*background_to_buffer)() = nullptr;
 void (*post_process_buffer)() = nullptr;
-void (*frame_hooks_lookup)() = nullptr;
 bool (*scroll0_covers_screen)() = nullptr;
 void (*pinta_sprite_hook)() = nullptr;
 
 namespace {
-
-bool first_frame_done = false;
 
 void restore_back_buffer()
 {
@@ -86,16 +83,37 @@ void draw_in_depth_order()
     }
 }
 
+}  // namespace
+
+void init_regions()
+{
+    for (auto& r : region) {
+        r[0] = 0;
+        r[1] = vga_an;
+        r[2] = 0;
+        r[3] = vga_al;
+    }
+}
+
+void compose_frame()
+{
+    restore_back_buffer();
+    if (pre_process_buffer) pre_process_buffer();
+    reset_process_marks();
+    draw_in_depth_order();
+    if (post_process_buffer) post_process_buffer();
+}
+
 void palette_step()
 {
     int32_t& fade_active = mem[layout::fade_active];
     if (now_dacout_r != dacout_r || now_dacout_g != dacout_g || now_dacout_b != dacout_b) {
         set_paleta();
-        set_dac();
+        set_dac(dac);
         fade_active = 1;
     } else if (activar_paleta != 0) {
         set_paleta();
-        set_dac();
+        set_dac(dac);
         --activar_paleta;
         fade_active = 0;
     } else {
@@ -104,7 +122,6 @@ void palette_step()
     }
 }
 
-// What this frame drew, so that the next partial restore erases it.
 void register_drawn_areas()
 {
     if (mem[layout::dump_type] != 0 && mem[layout::restore_type] != 0) return;
@@ -119,41 +136,10 @@ void register_drawn_areas()
     // are registered by those layers once they exist.
 }
 
-}  // namespace
-
-void init_regions()
-{
-    for (auto& r : region) {
-        r[0] = 0;
-        r[1] = vga_an;
-        r[2] = 0;
-        r[3] = vga_al;
-    }
-}
-
-void frame_end()
-{
-    if (!first_frame_done) {
-        first_frame_done = true;
-        if (frame_hooks_lookup) frame_hooks_lookup();
-        ss_time_counter = get_reloj() + ss_time;
-    }
-    if (saltar_volcado) return;
-    restore_back_buffer();
-    if (pre_process_buffer) pre_process_buffer();
-    reset_process_marks();
-    draw_in_depth_order();
-    if (post_process_buffer) post_process_buffer();
-    palette_step();
-    if (buffer_to_video) {
-        buffer_to_video();
-        return;
-    }
-    volcado(copia);
-    register_drawn_areas();
-}
-
 void frame_reset()
 {
-    first_frame_done = false;
+    std::memset(region, 0, sizeof region);
+    pre_process_buffer = background_to_buffer = post_process_buffer = nullptr;
+    scroll0_covers_screen = nullptr;
+    pinta_sprite_hook = nullptr;
 }

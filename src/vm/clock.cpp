@@ -5,12 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "input/joystick.h"
-#include "input/mouse.h"
-#include "input/qorkeybo.h"
-#include "render/v.h"
-#include "vm/call.h"
-#include "vm/interp.h"
+#include "vm/arith.h"
+#include "vm/builtin_args.h"
 #include "vm/mem.h"
 
 using namespace layout;
@@ -25,17 +21,6 @@ int32_t volcados_saltados = 0;
 int32_t saltar_volcado = 0;
 float ffps = 24.0f;
 int32_t dfps = 24;
-
-int32_t ss_status = 1;
-int32_t ss_time = 3000;
-int32_t ss_time_counter = 0;
-int32_t ss_exit = 0;
-int32_t key_check = 0, last_key_check = 0;
-int32_t mou_check = 0, last_mou_check = 0;
-int32_t joy_check = 0, last_joy_check = 0;
-void (*ss_init)() = nullptr;
-void (*ss_frame)() = nullptr;
-void (*ss_end)() = nullptr;
 
 static uint32_t sdl_ticks()
 {
@@ -78,56 +63,6 @@ void init_clock()
     reloj = ultimo_reloj = 0;
     max_saltos = volcados_saltados = saltar_volcado = 0;
     ffps = 24.0f;
-}
-
-int32_t key_activity()
-{
-    int32_t n = 0;
-    for (int k = 0; k < 128; ++k) n += kbdFLAGS[k] != 0;
-    return n;
-}
-
-int32_t mouse_activity()
-{
-    const int32_t* m = mem + mouse;
-    return add32(add32(add32(add32(m[0], m[1]), m[9]), m[11]), m[10]);
-}
-
-int32_t joy_activity()
-{
-    const int32_t* j = mem + joy;
-    return add32(add32(add32(add32(add32(j[0], j[1]), j[4]), j[5]), j[6]), j[7]);
-}
-
-// The saver's own loop: it runs until input changes or a plug-in ends it.
-// Game processes do not run meanwhile; the timers catch up afterwards.
-void screen_saver()
-{
-    if (ss_status == 0 || !ss_frame || get_reloj() <= ss_time_counter) return;
-    if (ss_init) ss_init();
-    ss_exit = 0;
-    while (ss_exit == 0) {
-        key_check = key_activity();
-        if (key_check != last_key_check) ss_exit = 1;
-        readmouse();
-        mou_check = mouse_activity();
-        if (mou_check != last_mou_check) ss_exit = 1;
-        if (mem[joystick_enabled] != 0) {
-            read_joy();
-            joy_check = joy_activity();
-            if (joy_check != last_joy_check) ss_exit = 3;
-        }
-        ss_frame();
-        volcado_completo = 1;
-        if (buffer_to_video)
-            buffer_to_video();
-        else
-            volcado(copia);
-    }
-    if (ss_end) ss_end();
-    std::memcpy(copia, copia2, static_cast<size_t>(vga_an) * static_cast<size_t>(vga_al));
-    volcado_completo = 1;
-    ss_time_counter = add32(get_reloj(), ss_time);
 }
 
 void advance_timers()
@@ -188,28 +123,6 @@ void pace_frame()
     saltar_volcado = 0;
 }
 
-void check_activity()
-{
-    if (mem[joystick_enabled] != 0) {
-        read_joy();
-        joy_check = joy_activity();
-        if (joy_check != last_joy_check) {
-            last_joy_check = joy_check;
-            ss_time_counter = add32(get_reloj(), ss_time);
-        }
-    }
-    key_check = key_activity();
-    if (key_check != last_key_check) {
-        last_key_check = key_check;
-        ss_time_counter = add32(get_reloj(), ss_time);
-    }
-    mou_check = mouse_activity();
-    if (mou_check != last_mou_check) {
-        last_mou_check = mou_check;
-        ss_time_counter = add32(get_reloj(), ss_time);
-    }
-}
-
 // set_fps(frames per second, presentations that may be skipped) -> the rate
 // set. The new rate takes effect from the next frame's pacing.
 void bi_set_fps()
@@ -229,4 +142,12 @@ void bi_set_fps()
     }
     dfps = f;
     builtin_result(2, f);
+}
+
+void clock_reset()
+{
+    init_clock();
+    o_reloj = 0;
+    tick_source = sdl_ticks;
+    sleep_ms = sdl_sleep;
 }

@@ -1,6 +1,7 @@
-// The frame clock: a centisecond counter built from the millisecond ticks,
-// frame pacing (with optional skipping of presentations), the ten game
-// timers, the measured frame rate, the screen saver's loop and `set_fps`.
+// The frame clock, timing only: a centisecond counter built from the
+// millisecond ticks, frame pacing (when the next frame is due, and whether
+// its presentation is skipped), the ten game timers, the measured frame rate
+// and `set_fps`.
 //
 // Ticks come from `tick_source` and waits go through `sleep_ms`; a test
 // replaces both to drive the clock by hand.
@@ -19,18 +20,6 @@ extern int32_t saltar_volcado;     // 1 = the coming frame is neither composed n
 extern float ffps;                 // smoothed measured frame rate
 extern int32_t dfps;               // frame rate last asked for with set_fps
 
-// Screen saver (driven by plug-in hooks).
-extern int32_t ss_status;          // 1 = enabled
-extern int32_t ss_time;            // idle time before the saver starts, centiseconds
-extern int32_t ss_time_counter;    // clock value at which the saver starts
-extern int32_t ss_exit;            // non-zero ends the saver
-extern int32_t key_check, last_key_check;
-extern int32_t mou_check, last_mou_check;
-extern int32_t joy_check, last_joy_check;
-extern void (*ss_init)();
-extern void (*ss_frame)();
-extern void (*ss_end)();
-
 // Milliseconds since start (SDL's ticks by default) and the wait used by the
 // pacing (SDL_Delay by default).
 extern uint32_t (*tick_source)();
@@ -41,17 +30,13 @@ int32_t get_reloj();
 // Clock and pacing state as after start-up (used by the start sequence).
 void init_clock();
 
-// Frame start steps owned by the clock, in the order the frame start runs
-// them.
-void screen_saver();   // step 2: runs the saver when it is due
-void advance_timers(); // step 4
-void measure_fps();    // steps 5 and 6
-void pace_frame();     // step 7: wait for the frame or decide to skip it
-void check_activity(); // steps 10 to 12: restart the saver countdown on input
+// The frame start's timing steps.
+void advance_timers();  // adds the time since the last frame to the ten timers
+void measure_fps();     // the smoothed frame rate into the `fps` cell
+void pace_frame();      // waits until the frame is due, or decides to skip its presentation
 
-// Activity sums of the input state.
-int32_t key_activity();
-int32_t mouse_activity();
-int32_t joy_activity();
+// Returns every clock state, the tick source and the wait included, to its
+// start value (tests).
+void clock_reset();
 
 void bi_set_fps();

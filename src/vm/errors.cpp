@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "vm/builtins.h"
-#include "vm/call.h"
+#include "vm/builtin_args.h"
 #include "vm/mem.h"
 #include "vm/qorlengu.h"
 
@@ -17,11 +18,11 @@ int32_t nomitidos = 0;
 int32_t op_at = 0;
 char qorpath[4097] = {};
 
-static void default_exit(int status)
+void default_exit_hook(int status)
 {
     std::exit(status);
 }
-void (*exit_hook)(int status) = default_exit;
+void (*exit_hook)(int status) = default_exit_hook;
 
 namespace {
 
@@ -99,6 +100,16 @@ void runtime_fault(const char* message)
     qor_exit(26);
 }
 
+void runtime_faultf(const char* format, ...)
+{
+    char message[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    runtime_fault(message);
+}
+
 // ignore_error(n): adds n to the suppression list. A full list is error 168,
 // even when n is already in it.
 void bi_ignore_error()
@@ -113,4 +124,15 @@ void bi_ignore_error()
         if (!listed) omitidos[nomitidos++] = n;
     }
     result = 0;
+}
+
+void errors_reset()
+{
+    v_function = 0;
+    ignore_errors = 0;
+    nomitidos = 0;
+    for (auto& n : omitidos) n = 0;
+    op_at = 0;
+    restore_count = 0;
+    exit_hook = default_exit_hook;
 }

@@ -24,6 +24,8 @@ extern int32_t op_at;            // code cell of the instruction being executed 
 void e(int n);
 [[noreturn]] void exer(int k);
 [[noreturn]] void runtime_fault(const char* message);
+// The same with a printf-style message (cut at 160 characters).
+[[noreturn]] void runtime_faultf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void qor_exit(int status);
 
 // Runs the restore steps (each once); `qor_exit` calls it too.
@@ -35,6 +37,11 @@ void on_exit_restore(void (*restore)());
 
 // The final step of `qor_exit`; defaults to std::exit.
 extern void (*exit_hook)(int status);
+// The exit hook's start value (std::exit).
+void default_exit_hook(int status);
+// Returns the error state, the suppression list, the restore steps and the
+// exit hook to their start values (tests).
+void errors_reset();
 
 // Start directory, restored before every exit (room for 4097 bytes).
 extern char qorpath[4097];

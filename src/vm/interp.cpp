@@ -1,10 +1,11 @@
 #include "vm/interp.h"
+#include "vm/arith.h"
 
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 
-#include "plugins/dll.h"
+#include "vm/plugin_table.h"
 #include "vm/call.h"
 #include "vm/errors.h"
 #include "vm/mem.h"
@@ -43,9 +44,7 @@ namespace {
 
 [[noreturn]] void code_fault(int32_t at)
 {
-    char message[96];
-    std::snprintf(message, sizeof message, "code position %d lies outside the program's memory", at);
-    runtime_fault(message);
+    runtime_faultf("code position %d lies outside the program's memory", at);
 }
 
 // The instruction at `at` must lie wholly in memory (slow path of the fetch).
@@ -58,16 +57,12 @@ void check_fetch(int32_t at)
 
 [[noreturn]] void plugin_slot_fault(int32_t k)
 {
-    char message[96];
-    std::snprintf(message, sizeof message, "plug-in function %d does not exist", k);
-    runtime_fault(message);
+    runtime_faultf("plug-in function %d does not exist", k);
 }
 
 [[noreturn]] void param_fault(int32_t pc)
 {
-    char message[96];
-    std::snprintf(message, sizeof message, "parameter position %d lies outside the stack", pc);
-    runtime_fault(message);
+    runtime_faultf("parameter position %d lies outside the stack", pc);
 }
 
 // The next parameter of the running process: pila[param_cursor], advancing it.
@@ -827,4 +822,10 @@ void nucleo_exec()
         run_interpreter<true>();
     else
         run_interpreter<false>();
+}
+
+void interp_reset()
+{
+    ip = id = inicio_privadas = oo = 0;
+    exec_budget = 0;
 }

@@ -134,10 +134,8 @@ bool mem_block_find(int64_t index, int32_t* first, int32_t* count)
 
 void cell_out_of_range(int64_t index)
 {
-    char message[96];
-    std::snprintf(message, sizeof message, "memory access outside the program's memory (cell %lld)",
+    runtime_faultf("memory access outside the program's memory (cell %lld)",
                   static_cast<long long>(index));
-    runtime_fault(message);
 }
 
 int32_t& cell_slow(int64_t index)

@@ -1,10 +1,11 @@
+#include "vm/arith.h"
 #include "vm/procesos.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "plugins/dll.h"
-#include "vm/call.h"
+#include "vm/plugin_table.h"
+#include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/interp.h"
 #include "vm/mem.h"
@@ -73,9 +74,7 @@ int32_t call_slot(int32_t p)
 {
     const int64_t slot = static_cast<int64_t>(cell(p + param_cursor)) - cell(p + param_count);
     if (slot < 0 || slot >= stack_cells) [[unlikely]] {
-        char message[96];
-        std::snprintf(message, sizeof message, "the call slot of process %d lies outside the stack", p);
-        runtime_fault(message);
+        runtime_faultf("the call slot of process %d lies outside the stack", p);
     }
     return static_cast<int32_t>(slot);
 }
@@ -444,4 +443,14 @@ void bi_exit()
     std::fwrite(text.p, 1, static_cast<size_t>(text.len), stdout);
     std::fputc('\n', stdout);
     qor_exit(code);
+}
+
+void procesos_reset()
+{
+    ide = id2 = id_init = id_start = id_end = id_old = 0;
+    iloc_len = iloc_pub_len = iloc = imem = procesos = 0;
+    old_restore_type = old_dump_type = 0;
+    post_process = nullptr;
+    frame_end_hook = nullptr;
+    reset_saved_stacks();
 }

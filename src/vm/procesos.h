@@ -23,6 +23,9 @@ extern int32_t old_restore_type, old_dump_type;   // copies taken at the start o
 void init_procesos();
 // Frees every saved stack segment (tests, shut-down).
 void reset_saved_stacks();
+// Returns the process area's state, the saved stack segments and the two
+// hooks to their start values (tests).
+void procesos_reset();
 int saved_stack_count();
 
 void elimina_proceso(int32_t p);

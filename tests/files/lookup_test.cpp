@@ -8,7 +8,7 @@
 #include "files/files_fixture.h"
 #include "files/lookup.h"
 #include "files/packfile.h"
-#include "vm/loader.h"
+#include "run/loader.h"
 
 namespace {
 

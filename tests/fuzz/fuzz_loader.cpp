@@ -17,8 +17,8 @@
 #include "fuzz_support.h"
 #include "vm/errors.h"
 #include "vm/interp.h"
-#include "vm/lifecycle.h"
-#include "vm/loader.h"
+#include "run/lifecycle.h"
+#include "run/loader.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"
 

@@ -5,6 +5,7 @@
 
 #include "lib/builtin_fixture.h"
 #include "render/frame.h"
+#include "run/frame_loop.h"
 #include "vm/layout.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "run/lifecycle.h"
+#include "run/reset.h"
 #include "vm/errors.h"
-#include "vm/lifecycle.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"
 
@@ -14,12 +15,11 @@ void throwing_exit(int status)
     throw RunExit{status};
 }
 
-void (*saved_exit_hook)(int) = nullptr;
-
 }  // namespace
 
 void VmFixture::SetUp()
 {
+    reset_subsystems();
     imem_max = 0x80000;
     ASSERT_TRUE(mem_allocate(imem_max + layout::after_image + layout::filenames_bytes / 4));
     filenames = 4 * (imem_max + layout::after_image);
@@ -35,7 +35,6 @@ void VmFixture::SetUp()
     mem[layout::code_end] = kCodeEnd;
     mem[kTemplate + layout::status] = layout::status_alive;
     mem[kTemplate + layout::size] = 100;
-    saved_exit_hook = exit_hook;
     exit_hook = throwing_exit;
     v_function = 0;
     ignore_errors = 0;
@@ -45,9 +44,14 @@ void VmFixture::SetUp()
 
 void VmFixture::TearDown()
 {
-    reset_saved_stacks();
     mem_release();
-    exit_hook = saved_exit_hook;
+    reset_subsystems();   // the default exit hook included
+}
+
+void VmFixture::restart()
+{
+    TearDown();
+    SetUp();
 }
 
 void VmFixture::load_code(const std::vector<int32_t>& code, int32_t at)

@@ -24,6 +24,9 @@ public:
 
     void SetUp() override;
     void TearDown() override;
+    // A fresh image and fresh subsystems inside one test (a table of cases
+    // that each need their own run).
+    void restart();
 
     // Writes code at kCode and makes it the main process's code.
     void load_code(const std::vector<int32_t>& code, int32_t at = kCode);

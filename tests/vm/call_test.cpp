@@ -43,7 +43,7 @@ TEST_F(Dispatch, TheDispatchersOwnBuiltins)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        restart();
         put_string(kOut + 20, "Zebra");
         std::vector<int32_t> code{op_push, kOut};
         for (int32_t p : c.params) code.insert(code.end(), {op_push, p});
@@ -51,7 +51,6 @@ TEST_F(Dispatch, TheDispatchersOwnBuiltins)
         mem[kOut] = 12345;
         run_turn(code);
         EXPECT_EQ(mem[kOut], c.result);
-        TearDown();
     }
 }
 
@@ -59,11 +58,10 @@ TEST_F(Dispatch, CodesAbove165AndTheAbsentFeaturesLeaveTheStackAsItWas)
 {
     for (const int32_t code : {166, 255, 79, 89, 100}) {
         SCOPED_TRACE(code);
-        SetUp();
+        restart();
         // push out, 9; call; store_pop: stores 9 only when the call left the stack alone.
         run_turn({op_push, kOut, op_push, 9, op_call_builtin, code, op_store_pop, op_frame});
         EXPECT_EQ(mem[kOut], 9);
-        TearDown();
     }
 }
 
@@ -109,13 +107,13 @@ TEST_F(Dispatch, TheSuppressionListHolds127Numbers)
     code.push_back(op_frame);
     run_turn(code);
     EXPECT_EQ(nomitidos, 126);
-    SetUp();
+    restart();
     code.pop_back();
     ignore(127);
     code.push_back(op_frame);
     run_turn(code);
     EXPECT_EQ(nomitidos, 127);
-    SetUp();
+    restart();
     code.pop_back();
     ignore(1);
     code.push_back(op_frame);

@@ -50,10 +50,9 @@ TEST_F(Interp, BinaryOperatorsFollowTheLanguageRules)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        restart();
         run_turn({op_push, kOut, op_push, c.a, op_push, c.b, c.op, op_store_pop, op_frame});
         EXPECT_EQ(mem[kOut], c.expected);
-        TearDown();
     }
 }
 
@@ -79,13 +78,12 @@ TEST_F(Interp, JumpFalseLooksAtBitZeroOnly)
     };
     for (const Case c : {Case{2, 2}, Case{3, 1}, Case{-1, 1}, Case{0, 2}, Case{1, 1}}) {
         SCOPED_TRACE(c.value);
-        SetUp();
+        restart();
         // 2000: push v; jump_false 2008; push out; push 1; store_pop; frame
         // 2008: push out; push 2; store_pop; frame
         run_turn({op_push, c.value, op_jump_false, kCode + 10, op_push, kOut, op_push, 1, op_store_pop, op_frame,
                   op_push, kOut, op_push, 2, op_store_pop, op_frame});
         EXPECT_EQ(mem[kOut], c.expected);
-        TearDown();
     }
 }
 
@@ -128,12 +126,11 @@ TEST_F(Interp, CompoundAssignmentsUpdateTheCellAndLeaveTheNewValue)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        restart();
         mem[kOut] = c.start;
         run_turn({op_push, kOut + 1, op_push, kOut, op_push, c.operand, c.op, op_store_pop, op_frame});
         EXPECT_EQ(mem[kOut], c.cell_after);
         EXPECT_EQ(mem[kOut + 1], c.result);
-        TearDown();
     }
     struct Step {
         Op op;
@@ -142,12 +139,11 @@ TEST_F(Interp, CompoundAssignmentsUpdateTheCellAndLeaveTheNewValue)
     for (const Step s : {Step{op_pre_inc, 11, 11}, Step{op_post_inc, 11, 10}, Step{op_pre_dec, 9, 9},
                          Step{op_post_dec, 9, 10}}) {
         SCOPED_TRACE(opcode_name(s.op));
-        SetUp();
+        restart();
         mem[kOut] = 10;
         run_turn({op_push, kOut + 1, op_push, kOut, s.op, op_store_pop, op_frame});
         EXPECT_EQ(mem[kOut], s.cell_after);
         EXPECT_EQ(mem[kOut + 1], s.result);
-        TearDown();
     }
 }
 
@@ -217,12 +213,11 @@ TEST_F(Interp, ByteInstructions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        restart();
         memb[4 * kOut + 5] = c.start;
         run_turn({op_push, kOut + 10, op_push, kOut, op_push, 5, op_push, c.v, c.op, op_store_pop, op_frame});
         EXPECT_EQ(memb[4 * kOut + 5], c.byte_after);
         EXPECT_EQ(mem[kOut + 10], c.result);
-        TearDown();
     }
     struct Step {
         Op op;
@@ -233,12 +228,11 @@ TEST_F(Interp, ByteInstructions)
                          Step{op_pre_inc_8, 255, 0, 0}, Step{op_post_inc_8, 255, 0, 255},
                          Step{op_load_8, 77, 77, 77}}) {
         SCOPED_TRACE(opcode_name(s.op));
-        SetUp();
+        restart();
         memb[4 * kOut + 2] = s.start;
         run_turn({op_push, kOut + 10, op_push, kOut, op_push, 2, s.op, op_store_pop, op_frame});
         EXPECT_EQ(memb[4 * kOut + 2], s.after);
         EXPECT_EQ(mem[kOut + 10], s.result);
-        TearDown();
     }
 }
 
@@ -261,12 +255,11 @@ TEST_F(Interp, SixteenBitInstructions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        restart();
         memw[2 * kOut + 1] = c.start;
         run_turn({op_push, kOut + 10, op_push, kOut, op_push, 1, op_push, c.v, c.op, op_store_pop, op_frame});
         EXPECT_EQ(memw[2 * kOut + 1], c.after);
         EXPECT_EQ(mem[kOut + 10], c.after);
-        TearDown();
     }
 }
 
@@ -289,13 +282,12 @@ TEST_F(Interp, DivisionByZeroEndsTheRunWithAClearError)
 {
     for (const Op op : {op_quot, op_mod}) {
         SCOPED_TRACE(opcode_name(op));
-        SetUp();
+        restart();
         testing::internal::CaptureStdout();
         EXPECT_EQ(run_program({op_push, 1, op_push, 0, op, op_frame}), 26);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("division by zero"), std::string::npos) << out;
         EXPECT_NE(out.find("code cell 2004"), std::string::npos) << out;
-        TearDown();
     }
 }
 
@@ -318,13 +310,12 @@ TEST_F(Interp, BytecodeCannotReachOutsideMemoryOrStack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        restart();
         testing::internal::CaptureStdout();
         EXPECT_EQ(run_program(c.code), 26);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_EQ(out.rfind("Error: ", 0), 0u) << out;
-        TearDown();
     }
 }
 
@@ -342,11 +333,10 @@ TEST_F(Interp, NegativeByteAndHalfAddressesAreRefused)
     // Element -1 of the array at cell 0: byte address -1, half address -1.
     for (const Op op : {op_load_8, op_load_16}) {
         SCOPED_TRACE(opcode_name(op));
-        SetUp();
+        restart();
         testing::internal::CaptureStdout();
         EXPECT_EQ(run_program({op_push, 0, op_push, -1, op, op_frame}), 26);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("outside the program's memory"), std::string::npos) << out;
-        TearDown();
     }
 }

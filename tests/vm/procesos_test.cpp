@@ -125,7 +125,7 @@ TEST_F(Processes, AYieldingFunctionRunsAgainInTheSameFrameButAProcessDoesNot)
 {
     for (const bool function : {true, false}) {
         SCOPED_TRACE(function ? "function" : "process");
-        SetUp();
+        restart();
         // callee: counts its runs in G, then frames forever
         const int32_t body = function ? F + 3 : F + 2;
         std::vector<int32_t> callee{op_prologue, 8};
@@ -134,7 +134,6 @@ TEST_F(Processes, AYieldingFunctionRunsAgainInTheSameFrameButAProcessDoesNot)
         put(F, callee);
         run_turn({op_call_process, F, op_pop, op_frame, op_jump, kCode + 3});
         EXPECT_EQ(mem[G], function ? 2 : 1);
-        TearDown();
     }
 }
 
@@ -149,12 +148,11 @@ TEST_F(Processes, FramePercentagesSpreadTurnsOverFrames)
     for (const Case c : {Case{50, 1, 2}, Case{50, 3, 6}, Case{300, 1, 1}, Case{300, 3, 1}, Case{300, 4, 2},
                          Case{100, 3, 3}}) {
         SCOPED_TRACE(testing::Message() << c.percent << "% over " << c.frames << " frames");
-        SetUp();
+        restart();
         load_code({op_push, G, op_pre_inc, op_pop, op_push, c.percent, op_frame_n, op_jump, kCode});
         start();
         for (int i = 0; i < c.frames; ++i) frame();
         EXPECT_EQ(mem[G], c.runs);
-        TearDown();
     }
 }
 
@@ -212,7 +210,7 @@ TEST_F(Processes, SignalsReachATreeOrEveryProcessOfAType)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        restart();
         // F (type 7) creates H (type 9); both then frame forever.
         put(H, {op_prologue, 9, op_params, 0, op_frame, op_jump, H + 4});
         put(F, {op_prologue, 7, op_params, 0, op_call_process, H, op_pop, op_frame, op_jump, F + 7});
@@ -229,7 +227,6 @@ TEST_F(Processes, SignalsReachATreeOrEveryProcessOfAType)
         EXPECT_EQ(status_of(id_start), c.main_status);
         EXPECT_EQ(status_of(child), c.child_status);
         EXPECT_EQ(status_of(grandchild), c.grandchild_status);
-        TearDown();
     }
 }
 
@@ -341,7 +338,7 @@ TEST_F(Processes, ExitPrintsTheMessageAndEndsWithTheGivenStatus)
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_program({op_push2, G, 3, op_call_builtin, bi("exit")}), 3);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "bye now\n");
-    SetUp();
+    restart();
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_program({op_push2, 'Z', 0, op_call_builtin, bi("exit")}), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Z\n");

@@ -19,8 +19,6 @@
 #include <cstdint>
 #include <string>
 
-extern std::string exebin;       // path of the run-time's own file when it carries a data archive
-extern int64_t datastartpos;     // file offset of the appended data archive, 0 = none
 extern int32_t demo;             // 1 = demo mode (compiler flag 0x400)
 
 enum class LoadStatus {

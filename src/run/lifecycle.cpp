@@ -1,4 +1,4 @@
-#include "vm/lifecycle.h"
+#include "run/lifecycle.h"
 
 #include <cstring>
 #include <ctime>
@@ -12,19 +12,19 @@
 #include "input/qorkeybo.h"
 #include "lib/math.h"
 #include "plugins/dll.h"
-#include "render/colors.h"
-#include "render/det_vesa.h"
 #include "render/frame.h"
-#include "render/v.h"
+#include "run/loader.h"
+#include "run/registry.h"
+#include "video/colors.h"
+#include "video/det_vesa.h"
+#include "video/v.h"
+#include "vm/clock.h"
 #include "vm/errors.h"
 #include "vm/interp.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"
 
 using namespace layout;
-
-int64_t frames_run = 0;
-int64_t frame_budget = 0;
 
 namespace {
 
@@ -61,18 +61,35 @@ void init_palette_state()
     dacout_speed = 8;
     dacout_r = dacout_g = dacout_b = 0;
     now_dacout_r = now_dacout_g = now_dacout_b = 64;
-    set_dac();
+    set_dac(dac);
+}
+
+// The demo text, centred on the screen after every mode set when the
+// program carries the demo flag.
+void place_demo_text()
+{
+    TextObject& d = texto[kDemoText];
+    if (demo) {
+        d.kind = 0;
+        d.font = fonts[0];
+        d.x = vga_an / 2;
+        d.y = vga_al / 2;
+        d.alignment = 4;
+    } else {
+        d.font = nullptr;
+    }
 }
 
 }  // namespace
 
-// Start-up of every subsystem, in the order compiled programs rely on. Steps
-// whose subsystem does not exist in this version are marked "not built yet".
+// Start-up of every subsystem, in the order compiled programs rely on:
+// each step may use what the steps before it set up.
 void inicializacion()
 {
-    // 1. Record pointers into the predefined cells: the records are reached
-    //    through `layout` cell numbers, so there is nothing to point.
-    // 2. Run-time copies of the header's block layout.
+    register_builtins();
+    // The records are reached through `layout` cell numbers, so there are
+    // no pointers into the predefined cells to record. The run-time's copies
+    // of the header's block layout come first: the process area needs them.
     iloc_pub_len = mem[public_local_count];
     iloc_len = mem[private_local_count] + iloc_pub_len;
     if (iloc_len & 1) ++iloc_len;
@@ -80,91 +97,43 @@ void inicializacion()
     if (!(imem & 1)) ++imem;
     inicio_privadas = iloc_pub_len;
     iloc = mem[local_template];
-    // 3. Back buffer and background.
     alloc_screen_buffers();
-    // 4. Table of extra memory blocks.
     init_qormalloc();
-    // 5. Translucency tables and the table of squares.
     alloc_ghost();
-    // 6. Process area with the init process and the main process.
-    init_procesos();
-    // 7. Clipping regions.
+    init_procesos();   // the init process and the main process
     init_regions();
-    // 8. Graphics table: not built yet (graphics).
-    // 9. Fonts, texts and the video mode cells (drawings: not built yet).
+    // Graphics table: not built yet.
     clear_fonts_and_texts();
     std::memset(mem + video_modes, 0, sizeof(int32_t) * video_modes_len);
-    // 10. System font.
     system_font();
-    // 11. Random generator, seeded with the time in seconds.
-    init_rnd(static_cast<int32_t>(std::time(nullptr)));
-    // 12. Video modes and the video mode.
+    init_rnd(static_cast<int32_t>(std::time(nullptr)));   // seeded with the time in seconds
     detectar_vesa();
+    after_mode_set = place_demo_text;
     svmode();
-    // 13. Palette, black, fading in from the first frame.
-    init_palette_state();
-    // 14. Directory listing cells.
+    on_exit_restore(kbdReset);
+    init_palette_state();   // black, fading in from the first frame
     init_dirinfo();
-    // 15. Mouse record.
     init_mouse_record();
     check_mouse();
-    // 16. Scroll, mode-7 and mode-8 records.
-    init_plane_records();
-    // 17. Clock, frame rate, suppression list.
+    init_plane_records();   // scroll, mode-7 and mode-8 records
     init_clock();
     nomitidos = 0;
     frames_run = 0;
-    // 18. Sine and cosine tables.
     init_sin_cos();
-    // 19. System palette.
     std::memcpy(paleta, system_dac, sizeof paleta);
     nueva_paleta();
-    // 20. Pack file search.
     busca_packfile();
-    // 21. Presentation state.
     init_volcado();
-    // 22. Exports to plug-ins: not built yet (plug-ins).
-    // 23. Screen saver state.
+    init_plugins();   // exports to plug-ins: not built yet
+    // Screen saver state.
     ss_time = 3000;
     ss_status = 1;
     activar_paleta = 0;
     ss_time_counter = 0;
-    // 24. Table of open game files.
     init_tabfiles();
-    // 25. Auto-loading plug-ins: not built yet (plug-ins).
-    // 26. Sound slots and the sound system, path finding state: not built yet.
+    // Auto-loading plug-ins, the sound slots and the sound system, and the
+    // path-finding state: not built yet.
     frame_end_hook = frame_end;
-}
-
-void frame_start()
-{
-    mem[ascii] = 0;
-    mem[scan_code] = 0;
-    tecla();
-    screen_saver();
-    remove_killed_processes();
-    advance_timers();
-    measure_fps();
-    pace_frame();
-    reset_frame_marks();
-    readmouse();
-    check_activity();
-}
-
-// One frame. During the splash a frame only drains the events.
-void mainloop()
-{
-    if (splashtime > 0) {
-        if (static_cast<int64_t>(tick_source()) - oldticks < splashtime) {
-            tecla();
-            sleep_ms(5);
-            return;
-        }
-        splashtime = 0;
-    }
-    frame_start();
-    process_pass();
-    ++frames_run;
 }
 
 void interprete()

@@ -1,4 +1,4 @@
-#include "render/det_vesa.h"
+#include "video/det_vesa.h"
 
 #include <algorithm>
 #include <array>

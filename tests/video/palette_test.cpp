@@ -9,9 +9,10 @@
 #include "graphics/font.h"
 #include "graphics/pcx.h"
 #include "lib/builtin_fixture.h"
-#include "render/colors.h"
+#include "video/colors.h"
 #include "render/frame.h"
-#include "render/v.h"
+#include "run/frame_loop.h"
+#include "video/v.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "input/qorkeybo.h"
 #include "lib/builtin_fixture.h"
-#include "render/v.h"
+#include "video/v.h"
 #include "vm/clock.h"
-#include "vm/lifecycle.h"
+#include "run/lifecycle.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
-#include "render/colors.h"
+#include "video/colors.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/font.h"
-#include "render/v.h"
-#include "vm/call.h"
+#include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/mem.h"
 
@@ -53,6 +51,15 @@ int16_t vcubos[512] = {};
 Punto tpuntos[256] = {};
 uint8_t find_col = 0;
 int32_t palcrc = 0;
+uint8_t paleta[768] = {};
+uint8_t dac[768] = {};
+int32_t dacout_r = 0, dacout_g = 0, dacout_b = 0;
+int32_t now_dacout_r = 64, now_dacout_g = 64, now_dacout_b = 64;
+int32_t dacout_speed = 8;
+int32_t activar_paleta = 0;
+void (*process_active_palette)() = nullptr;
+uint8_t* system_font_ink = nullptr;
+
 uint8_t last_c1 = 1;
 int32_t hacer_fade = 0;
 void (*process_palette)() = nullptr;
@@ -210,8 +217,8 @@ void nueva_paleta()
     const uint8_t black = find_col;
     find_color(63, 63, 63);
     const uint8_t white = find_col;
-    if (uint8_t* p = system_font_pixels()) {
-        for (int i = 0; i < kSystemFontPixels; ++i) {
+    if (uint8_t* p = system_font_ink) {
+        for (int i = 0; i < kSystemFontInkPixels; ++i) {
             if (p[i] != last_c1) continue;
             p[i] = white;
             if (i % 8 != 7 && p[i + 1] != last_c1) p[i + 1] = black;
@@ -223,6 +230,36 @@ void nueva_paleta()
         hacer_fade = 0;
         start_fade_in();
     }
+}
+
+void set_paleta()
+{
+    const uint32_t magnitude = dacout_speed < 0 ? 0u - static_cast<uint32_t>(dacout_speed)
+                                                : static_cast<uint32_t>(dacout_speed);
+    const int32_t step = static_cast<int32_t>(magnitude & 0xFFFFu);
+    int32_t* now[3] = {&now_dacout_r, &now_dacout_g, &now_dacout_b};
+    const int32_t target[3] = {dacout_r, dacout_g, dacout_b};
+    for (int c = 0; c < 3; ++c) {
+        int32_t& n = *now[c];
+        if (n < target[c]) {
+            n += step;
+            if (n >= target[c]) n = target[c];
+        } else if (n > target[c]) {
+            n -= step;
+            if (n <= target[c]) n = target[c];
+        }
+    }
+    for (int k = 0; k < 768; ++k) {
+        const int32_t v = paleta[k];
+        const int32_t off = *now[k % 3];
+        if (v < off) {
+            dac[k] = 0;
+        } else {
+            const uint8_t d = static_cast<uint8_t>(v - off);
+            dac[k] = d <= 63 ? d : 63;
+        }
+    }
+    if (process_active_palette) process_active_palette();
 }
 
 void start_fade_in()
@@ -304,4 +341,21 @@ void bi_find_color()
     find_color(static_cast<uint8_t>(magnitude(p[0]) & 63), static_cast<uint8_t>(magnitude(p[1]) & 63),
                static_cast<uint8_t>(magnitude(p[2]) & 63));
     builtin_result(3, find_col);
+}
+
+void colors_reset()
+{
+    std::memset(paleta, 0, sizeof paleta);
+    std::memset(dac, 0, sizeof dac);
+    dacout_r = dacout_g = dacout_b = 0;
+    now_dacout_r = now_dacout_g = now_dacout_b = 64;
+    dacout_speed = 8;
+    activar_paleta = 0;
+    process_active_palette = nullptr;
+    process_palette = nullptr;
+    system_font_ink = nullptr;
+    last_c1 = 1;
+    hacer_fade = 0;
+    find_col = 0;
+    palcrc = 0;
 }

@@ -1,4 +1,4 @@
-#include "vm/loader.h"
+#include "run/loader.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -9,18 +9,17 @@
 #include <cstring>
 #include <vector>
 
+#include "files/archive.h"
 #include "input/joystick.h"
 #include "input/qorkeybo.h"
-#include "render/v.h"
+#include "video/v.h"
 #include "vm/errors.h"
-#include "vm/lifecycle.h"
+#include "run/lifecycle.h"
 #include "vm/mem.h"
 #include "vm/qorlengu.h"
 
 using namespace layout;
 
-std::string exebin;
-int64_t datastartpos = 0;
 int32_t demo = 0;
 
 namespace {
@@ -126,7 +125,7 @@ LoadStatus load_image(const uint8_t* image, size_t image_size, std::string* deta
     const int64_t private_count = hw[private_local_count];
     const int64_t public_count = hw[public_local_count];
     if (private_count < 0 || public_count < reserved_locals || private_count + public_count > (1 << 24)) {
-        if (detail) *detail = "its process blocks have an impossible image_size";
+        if (detail) *detail = "its process blocks have an impossible size";
         return LoadStatus::bad_layout;
     }
     int64_t L = private_count + public_count;

@@ -1,24 +1,17 @@
-#include "render/v.h"
+#include "video/v.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/font.h"
-#include "graphics/pcx.h"
-#include "input/qorkeybo.h"
-#include "render/colors.h"
-#include "render/frame.h"
-#include "render/splash.h"
-#include "vm/call.h"
+#include "video/colors.h"
+#include "video/splash.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
-#include "vm/loader.h"
 #include "vm/mem.h"
 
 int32_t vga_an = 320;
@@ -27,34 +20,22 @@ uint8_t* copia = nullptr;
 uint8_t* copia2 = nullptr;
 uint8_t fsmode = 0;
 
-uint8_t paleta[768] = {};
-uint8_t dac[768] = {};
-int32_t dacout_r = 0, dacout_g = 0, dacout_b = 0;
-int32_t now_dacout_r = 64, now_dacout_g = 64, now_dacout_b = 64;
-int32_t dacout_speed = 8;
-int32_t activar_paleta = 0;
-
 int16_t scan[kScanRows * 4] = {};
 int32_t volcado_completo = 0;
 
 int32_t splashtime = 0;
 int32_t oldticks = 0;
-int32_t recording = 0;
-int32_t framecount = 0;
 
 void (*set_video_mode)() = nullptr;
-void (*process_active_palette)() = nullptr;
 void (*buffer_to_video)() = nullptr;
-void (*stop_scroll_plane)(int) = nullptr;
-void (*stop_mode7_plane)(int) = nullptr;
-
-const char* const kRecorderFolder = "frames";
+void (*after_mode_set)() = nullptr;
 
 namespace {
 
 SDL_Surface* vga = nullptr;   // the display surface, 8 bits per pixel
 FILE* vout = nullptr;         // the video log
 bool mode_set_once = false;   // the first mode set shows the splash
+uint8_t shown_palette[768];   // the palette last uploaded
 
 // The log stops taking per-frame lines past this size, so a long run does
 // not fill the disk; mode sets and failures are always logged.
@@ -122,39 +103,6 @@ void choose_window_scale()
 bool needs_lock(const SDL_Surface* s)
 {
     return s->offset != 0 || (s->flags & (0x00000001u | 0x00000004u | 0x00004000u)) != 0;
-}
-
-void stop_planes()
-{
-    for (int i = 0; i < 10; ++i) {
-        if (stop_scroll_plane) stop_scroll_plane(i);
-        if (stop_mode7_plane) stop_mode7_plane(i);
-    }
-}
-
-// Record one frame (the surface, which still shows the previous frame).
-void recorder_step()
-{
-    const int32_t n = ++framecount;
-    int32_t q = mem[layout::fps] / 12;
-    if (q < 1) q = 1;   // below 12 frames per second every frame is kept
-    if (n % q == 0 && n > 5 && n <= 29999 && vga) {
-        mkdir(kRecorderFolder, 0777);
-        char name[64];
-        std::snprintf(name, sizeof name, "%s/out%05d.bmp", kRecorderFolder, n);
-        if (SDL_RWops* rw = SDL_RWFromFile(name, "wb")) SDL_SaveBMP_RW(vga, rw, 1);
-    }
-    if (n > 30000) alt_x = 1;
-}
-
-// Drains events until the key is released (the presentation's services act
-// once per press however long it is held).
-void wait_release(int code)
-{
-    while (kbdFLAGS[code]) {
-        tecla();
-        if (kbdFLAGS[code]) SDL_Delay(2);
-    }
 }
 
 int32_t span_end(const int16_t* s)
@@ -243,7 +191,6 @@ void svmode()
         splashtime = skip && *skip && std::strcmp(skip, "0") != 0 ? 0 : 1000;
         oldticks = static_cast<int32_t>(tick_source());
         on_exit_restore(rvmode);
-        on_exit_restore(kbdReset);
     }
     vlog("setting new video mode %d %d %lx\n", vga_an, vga_al, reinterpret_cast<unsigned long>(vga));
     vlog("AT LINE: %d\n", 321);
@@ -278,16 +225,7 @@ void svmode()
     vlog("Set mode: %d,%d\n", vga->w, vga->h);
     SDL_WM_SetCaption("QORA", "");
     vlog("Screen shit\n");
-    TextObject& d = texto[kDemoText];
-    if (demo) {
-        d.kind = 0;
-        d.font = fonts[0];
-        d.x = vga_an / 2;
-        d.y = vga_al / 2;
-        d.alignment = 4;
-    } else {
-        d.font = nullptr;
-    }
+    if (after_mode_set) after_mode_set();
     if (splashtime > 0) madewith();
 }
 
@@ -309,43 +247,14 @@ void madewith()
     SDL_Flip(vga);
 }
 
-void set_paleta()
+void set_dac(const uint8_t* shown)
 {
-    const uint32_t magnitude = dacout_speed < 0 ? 0u - static_cast<uint32_t>(dacout_speed)
-                                                : static_cast<uint32_t>(dacout_speed);
-    const int32_t step = static_cast<int32_t>(magnitude & 0xFFFFu);
-    int32_t* now[3] = {&now_dacout_r, &now_dacout_g, &now_dacout_b};
-    const int32_t target[3] = {dacout_r, dacout_g, dacout_b};
-    for (int c = 0; c < 3; ++c) {
-        int32_t& n = *now[c];
-        if (n < target[c]) {
-            n += step;
-            if (n >= target[c]) n = target[c];
-        } else if (n > target[c]) {
-            n -= step;
-            if (n <= target[c]) n = target[c];
-        }
-    }
-    for (int k = 0; k < 768; ++k) {
-        const int32_t v = paleta[k];
-        const int32_t off = *now[k % 3];
-        if (v < off) {
-            dac[k] = 0;
-        } else {
-            const uint8_t d = static_cast<uint8_t>(v - off);
-            dac[k] = d <= 63 ? d : 63;
-        }
-    }
-    if (process_active_palette) process_active_palette();
-}
-
-void set_dac()
-{
+    if (shown != shown_palette) std::memcpy(shown_palette, shown, sizeof shown_palette);
     if (splashtime > 0 || !vga) return;
     SDL_Color colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = {static_cast<uint8_t>(dac[3 * i] * 4), static_cast<uint8_t>(dac[3 * i + 1] * 4),
-                      static_cast<uint8_t>(dac[3 * i + 2] * 4), 0};
+        colours[i] = {static_cast<uint8_t>(shown_palette[3 * i] * 4), static_cast<uint8_t>(shown_palette[3 * i + 1] * 4),
+                      static_cast<uint8_t>(shown_palette[3 * i + 2] * 4), 0};
     if (SDL_SetPalette(vga, 3, colours, 0, 256) == 0) vlog("Failed to set palette :(\n");
     if (vout) std::fflush(vout);
 }
@@ -356,33 +265,8 @@ void fade_now(int32_t target, int32_t speed)
     dacout_speed = speed;
     do {
         set_paleta();
-        set_dac();
+        set_dac(dac);
     } while (now_dacout_r != dacout_r || now_dacout_g != dacout_g || now_dacout_b != dacout_b);
-}
-
-void volcado(uint8_t* frame)
-{
-    const int32_t shift = mem[layout::shift_state];
-    const bool ctrl_alt = (shift & 0x0C) == 0x0C;
-    bool record = true;
-    if (ctrl_alt) {
-        if (kbdFLAGS[11]) recording = 1;
-        if (kbdFLAGS[10]) {
-            recording = 0;
-            record = false;
-        }
-    }
-    if (record && recording == 1) recorder_step();
-    if (ctrl_alt && kbdFLAGS[25]) {
-        snapshot(frame);
-        wait_release(25);
-    }
-    if ((mem[layout::shift_state] & 0x08) && kbdFLAGS[28]) {
-        SDL_ToggleFS();
-        wait_release(28);
-    }
-    volcadosdl(frame);
-    init_volcado();
 }
 
 void volcadosdl(uint8_t* frame)
@@ -393,7 +277,7 @@ void volcadosdl(uint8_t* frame)
         if (!video_started()) return;
         vlog("setting up screen for first time %d %d\n", vga_an, vga_al);
         svmode();
-        set_dac();
+        set_dac(shown_palette);
         if (!vga) return;
     }
     const bool lock = needs_lock(vga);
@@ -462,18 +346,18 @@ int SDL_ToggleFS()
         vga = SDL_SetVideoMode(vga_an, vga_al, 8, 0);
         if (!vga) return 0;
         fsmode = 0;
-        set_dac();
+        set_dac(shown_palette);
         return 1;
     }
     const int w = vga->w, h = vga->h;
     vga = SDL_SetVideoMode(w, h, 8, 0xC0000001u);
     if (vga) {
         fsmode = 1;
-        set_dac();
+        set_dac(shown_palette);
         return 1;
     }
     vga = SDL_SetVideoMode(vga_an, vga_al, 8, 0);
-    set_dac();
+    set_dac(shown_palette);
     fsmode = 0;
     return 0;
 }
@@ -483,21 +367,10 @@ void rvmode()
     if (vga && (vga->flags & 0x80000000u)) SDL_ToggleFS();
 }
 
-void snapshot(const uint8_t* frame)
+void save_display_bmp(const char* name)
 {
-    char name[32];
-    for (int n = 0; n < 10000; ++n) {
-        std::snprintf(name, sizeof name, "SNAP%04d.PCX", n);
-        if (FILE* probe = std::fopen(name, "rb")) {
-            std::fclose(probe);
-            continue;
-        }
-        FILE* out = std::fopen(name, "wb");
-        if (!out) return;
-        graba_PCX(frame, vga_an, vga_al, out);
-        std::fclose(out);
-        return;
-    }
+    if (!vga) return;
+    if (SDL_RWops* rw = SDL_RWFromFile(name, "wb")) SDL_SaveBMP_RW(vga, rw, 1);
 }
 
 void retrazo() {}
@@ -534,43 +407,13 @@ void video_reset()
     mode_set_once = false;
     fsmode = 0;
     splashtime = 0;
-    recording = framecount = 0;
+    std::memset(shown_palette, 0, sizeof shown_palette);
     vga_an = 320;
     vga_al = 200;
     std::free(copia);
     std::free(copia2);
     copia = copia2 = nullptr;
+    set_video_mode = buffer_to_video = after_mode_set = nullptr;
+    oldticks = 0;
     init_volcado();
-}
-
-// set_mode(width x 1000 + height) -> 0.
-void bi_set_mode()
-{
-    const int32_t n = builtin_params(1)[0];
-    vga_an = n / 1000;
-    vga_al = n % 1000;
-    const int32_t count = mem[layout::num_video_modes];
-    for (int32_t i = 0; i < count && i < 32; ++i) {
-        const int32_t* m = mem + layout::video_modes + 3 * i;
-        if (m[2] == n) {
-            vga_an = m[0];
-            vga_al = m[1];
-            break;
-        }
-    }
-    fade_now(64, 8);
-    alloc_screen_buffers();
-    if (set_video_mode)
-        set_video_mode();
-    else
-        svmode();
-    dacout_speed = 0;
-    set_dac();
-    stop_planes();
-    region[0][0] = 0;
-    region[0][1] = vga_an;
-    region[0][2] = 0;
-    region[0][3] = vga_al;
-    start_fade_in();
-    builtin_result(1, 0);
 }

@@ -1,0 +1,247 @@
+#include "run/frame_loop.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "files/fileio.h"
+#include "graphics/pcx.h"
+#include "input/joystick.h"
+#include "input/mouse.h"
+#include "input/qorkeybo.h"
+#include "plugins/dll.h"
+#include "render/frame.h"
+#include "video/v.h"
+#include "vm/arith.h"
+#include "vm/clock.h"
+#include "vm/mem.h"
+#include "vm/procesos.h"
+
+using namespace layout;
+
+int64_t frames_run = 0;
+int64_t frame_budget = 0;
+
+int32_t ss_status = 1;
+int32_t ss_time = 3000;
+int32_t ss_time_counter = 0;
+int32_t ss_exit = 0;
+int32_t key_check = 0, last_key_check = 0;
+int32_t mou_check = 0, last_mou_check = 0;
+int32_t joy_check = 0, last_joy_check = 0;
+void (*ss_init)() = nullptr;
+void (*ss_frame)() = nullptr;
+void (*ss_end)() = nullptr;
+
+int32_t recording = 0;
+int32_t framecount = 0;
+const char* const kRecorderFolder = "frames";
+
+namespace {
+
+bool first_frame_done = false;
+
+// Record one frame (the surface, which still shows the previous frame).
+void recorder_step()
+{
+    const int32_t n = ++framecount;
+    int32_t q = mem[layout::fps] / 12;
+    if (q < 1) q = 1;   // below 12 frames per second every frame is kept
+    if (n % q == 0 && n > 5 && n <= 29999 && video_open()) {
+        mkdir(kRecorderFolder, 0777);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/out%05d.bmp", kRecorderFolder, n);
+        save_display_bmp(name);
+    }
+    if (n > 30000) alt_x = 1;
+}
+
+// Drains events until the key is released (the presentation's services act
+// once per press however long it is held).
+void wait_release(int code)
+{
+    while (kbdFLAGS[code]) {
+        tecla();
+        if (kbdFLAGS[code]) sleep_ms(2);
+    }
+}
+
+}  // namespace
+
+int32_t key_activity()
+{
+    int32_t n = 0;
+    for (int k = 0; k < 128; ++k) n += kbdFLAGS[k] != 0;
+    return n;
+}
+
+int32_t mouse_activity()
+{
+    const int32_t* m = mem + mouse;
+    return add32(add32(add32(add32(m[0], m[1]), m[9]), m[11]), m[10]);
+}
+
+int32_t joy_activity()
+{
+    const int32_t* j = mem + joy;
+    return add32(add32(add32(add32(add32(j[0], j[1]), j[4]), j[5]), j[6]), j[7]);
+}
+
+// The saver's own loop: it runs until input changes or a plug-in ends it.
+// Game processes do not run meanwhile; the timers catch up afterwards.
+void screen_saver()
+{
+    if (ss_status == 0 || !ss_frame || get_reloj() <= ss_time_counter) return;
+    if (ss_init) ss_init();
+    ss_exit = 0;
+    while (ss_exit == 0) {
+        key_check = key_activity();
+        if (key_check != last_key_check) ss_exit = 1;
+        readmouse();
+        mou_check = mouse_activity();
+        if (mou_check != last_mou_check) ss_exit = 1;
+        if (mem[joystick_enabled] != 0) {
+            read_joy();
+            joy_check = joy_activity();
+            if (joy_check != last_joy_check) ss_exit = 3;
+        }
+        ss_frame();
+        volcado_completo = 1;
+        if (buffer_to_video)
+            buffer_to_video();
+        else
+            volcado(copia);
+    }
+    if (ss_end) ss_end();
+    std::memcpy(copia, copia2, static_cast<size_t>(vga_an) * static_cast<size_t>(vga_al));
+    volcado_completo = 1;
+    ss_time_counter = add32(get_reloj(), ss_time);
+}
+
+void check_activity()
+{
+    if (mem[joystick_enabled] != 0) {
+        read_joy();
+        joy_check = joy_activity();
+        if (joy_check != last_joy_check) {
+            last_joy_check = joy_check;
+            ss_time_counter = add32(get_reloj(), ss_time);
+        }
+    }
+    key_check = key_activity();
+    if (key_check != last_key_check) {
+        last_key_check = key_check;
+        ss_time_counter = add32(get_reloj(), ss_time);
+    }
+    mou_check = mouse_activity();
+    if (mou_check != last_mou_check) {
+        last_mou_check = mou_check;
+        ss_time_counter = add32(get_reloj(), ss_time);
+    }
+}
+
+void snapshot(const uint8_t* frame)
+{
+    char name[32];
+    for (int n = 0; n < 10000; ++n) {
+        std::snprintf(name, sizeof name, "SNAP%04d.PCX", n);
+        if (FILE* probe = std::fopen(name, "rb")) {
+            std::fclose(probe);
+            continue;
+        }
+        FILE* out = std::fopen(name, "wb");
+        if (!out) return;
+        graba_PCX(frame, vga_an, vga_al, out);
+        std::fclose(out);
+        return;
+    }
+}
+
+void volcado(uint8_t* frame)
+{
+    const int32_t shift = mem[layout::shift_state];
+    const bool ctrl_alt = (shift & 0x0C) == 0x0C;
+    bool record = true;
+    if (ctrl_alt) {
+        if (kbdFLAGS[11]) recording = 1;
+        if (kbdFLAGS[10]) {
+            recording = 0;
+            record = false;
+        }
+    }
+    if (record && recording == 1) recorder_step();
+    if (ctrl_alt && kbdFLAGS[25]) {
+        snapshot(frame);
+        wait_release(25);
+    }
+    if ((mem[layout::shift_state] & 0x08) && kbdFLAGS[28]) {
+        SDL_ToggleFS();
+        wait_release(28);
+    }
+    volcadosdl(frame);
+    init_volcado();
+}
+
+void frame_start()
+{
+    mem[ascii] = 0;
+    mem[scan_code] = 0;
+    tecla();
+    screen_saver();
+    remove_killed_processes();
+    advance_timers();
+    measure_fps();
+    pace_frame();
+    reset_frame_marks();
+    readmouse();
+    check_activity();
+}
+
+// The end of a frame: the plug-in hooks are looked up on the first one; a
+// frame whose presentation is skipped is not composed either.
+void frame_end()
+{
+    if (!first_frame_done) {
+        first_frame_done = true;
+        frame_hooks_lookup();
+        ss_time_counter = get_reloj() + ss_time;
+    }
+    if (saltar_volcado) return;
+    compose_frame();
+    palette_step();
+    if (buffer_to_video) {
+        buffer_to_video();
+        return;
+    }
+    volcado(copia);
+    register_drawn_areas();
+}
+
+// One frame. During the splash a frame only drains the events.
+void mainloop()
+{
+    if (splashtime > 0) {
+        if (static_cast<int64_t>(tick_source()) - oldticks < splashtime) {
+            tecla();
+            sleep_ms(5);
+            return;
+        }
+        splashtime = 0;
+    }
+    frame_start();
+    process_pass();
+    ++frames_run;
+}
+
+void frame_loop_reset()
+{
+    frames_run = frame_budget = 0;
+    ss_status = 1;
+    ss_time = 3000;
+    ss_time_counter = ss_exit = 0;
+    key_check = last_key_check = mou_check = last_mou_check = joy_check = last_joy_check = 0;
+    ss_init = ss_frame = ss_end = nullptr;
+    recording = framecount = 0;
+    first_frame_done = false;
+}

@@ -1,0 +1,63 @@
+#include "run/reset.h"
+
+#include <cstdlib>
+
+#include "files/archive.h"
+#include "files/blocks.h"
+#include "files/fileio.h"
+#include "files/lookup.h"
+#include "files/packfile.h"
+#include "graphics/font.h"
+#include "input/qorkeybo.h"
+#include "plugins/dll.h"
+#include "render/frame.h"
+#include "render/mode.h"
+#include "run/frame_loop.h"
+#include "run/loader.h"
+#include "video/colors.h"
+#include "video/v.h"
+#include "vm/clock.h"
+#include "vm/errors.h"
+#include "vm/interp.h"
+#include "vm/mem.h"
+#include "vm/procesos.h"
+
+namespace {
+
+void files_reset()
+{
+    for (auto& f : tabfiles) {
+        if (f) std::fclose(f);
+        f = nullptr;
+    }
+    for (auto& b : qormalloc) b = {};
+    std::free(zipptr);
+    zipptr = nullptr;
+    ziplen = 0;
+    exebin.clear();
+    datastartpos = 0;
+    packptr = nullptr;   // its reader handed it over to the caller
+    packfile_reset();
+    lookup_reset();
+}
+
+}  // namespace
+
+void reset_subsystems()
+{
+    errors_reset();
+    interp_reset();
+    procesos_reset();
+    clock_reset();
+    sp = 0;
+    files_reset();
+    video_reset();
+    colors_reset();
+    clear_fonts_and_texts();
+    frame_reset();
+    stop_scroll_plane = stop_mode7_plane = nullptr;
+    input_reset();
+    plugins_reset();
+    frame_loop_reset();
+    demo = 0;
+}

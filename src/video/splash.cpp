@@ -1,0 +1,5 @@
+#include "video/splash.h"
+
+const uint8_t splash_bmp[kSplashBmpSize] = {
+#include "video/splash_bmp.inc"
+};
