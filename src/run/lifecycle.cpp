@@ -8,6 +8,7 @@
 #include "files/packfile.h"
 #include "geometry/angles.h"
 #include "graphics/font.h"
+#include "graphics/grtable.h"
 #include "input/mouse.h"
 #include "input/qorkeybo.h"
 #include "lib/math.h"
@@ -102,7 +103,7 @@ void inicializacion()
     alloc_ghost();
     init_procesos();   // the init process and the main process
     init_regions();
-    // Graphics table: not built yet.
+    init_graphics_table();
     clear_fonts_and_texts();
     std::memset(mem + video_modes, 0, sizeof(int32_t) * video_modes_len);
     system_font();

@@ -8,6 +8,7 @@
 #include "files/lookup.h"
 #include "files/packfile.h"
 #include "graphics/font.h"
+#include "graphics/grtable.h"
 #include "input/qorkeybo.h"
 #include "plugins/dll.h"
 #include "render/frame.h"
@@ -53,6 +54,7 @@ void reset_subsystems()
     files_reset();
     video_reset();
     colors_reset();
+    graphics_table_reset();
     clear_fonts_and_texts();
     frame_reset();
     stop_scroll_plane = stop_mode7_plane = nullptr;
