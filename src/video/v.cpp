@@ -41,6 +41,9 @@ uint8_t shown_palette[768];   // the palette last uploaded
 // not fill the disk; mode sets and failures are always logged.
 constexpr long kLogFrameLinesLimit = 1 << 20;
 
+// The video log "videoout.txt". Its lines about mode sets, the palette and
+// each presentation are fixed texts that tools reading the log rely on,
+// word for word and odd as some of them read: they are not to be reworded.
 void vlog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void vlog(const char* format, ...)
 {

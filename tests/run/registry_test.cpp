@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/registry.h"
+#include "vm/builtins.h"
+#include "vm/call.h"
+
+namespace {
+
+// The registration is generated from the list of names, so a handler that
+// is misnamed, or hidden in its file, silently becomes "not available
+// yet". The built-ins of the subsystems not written yet are listed here;
+// any other code without a handler, or a listed code that gained one
+// without this list being updated, fails.
+const std::vector<std::string> kNotBuiltYet = {
+    "load_pal", "load_fpg", "start_scroll", "stop_scroll", "out_region", "graphic_info", "collision",
+    "load_fnt", "write", "write_int", "delete_text", "move_text", "unload_fpg", "define_region",
+    "xput", "put", "put_screen", "map_xput", "map_put", "put_pixel", "get_pixel", "map_put_pixel",
+    "map_get_pixel", "get_point", "clear_screen", "load_pcm/wav", "unload_pcm/wav", "sound",
+    "stop_sound", "change_sound", "frame_fli", "refresh_scroll", "play_cd", "stop_cd",
+    "start_mode7", "stop_mode7", "map_block_copy", "move_scroll", "get_real_point",
+    "convert_palette", "load_map/pcx", "reset_sound", "unload_map/pcx", "unload_fnt",
+    "set_volume", "path_find", "path_line", "path_free", "new_map", "screen_copy", "load_song",
+    "unload_song", "song", "stop_song", "set_song_pos", "get_song_pos", "get_song_line",
+    "is_playing_sound", "is_playing_song", "save_pcx", "draw", "delete_draw", "move_draw",
+    "save_map", "write_in_map", "change_channel", "load_screen", "force_pal",
+};
+
+TEST(Registry, EveryBuiltinHasAHandlerExceptThoseNotBuiltYet)
+{
+    register_builtins();
+    std::vector<std::string> missing;
+    for (int code = 0; code < kBuiltinCount; ++code)
+        if (!builtin_handler(code)) missing.emplace_back(fname[code]);
+    EXPECT_EQ(missing, kNotBuiltYet);
+    for (int code = kBuiltinCount; code < 256; ++code) EXPECT_EQ(builtin_handler(code), nullptr) << code;
+}
+
+}  // namespace
