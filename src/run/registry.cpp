@@ -19,6 +19,7 @@
 #include "lib/sort.h"
 #include "lib/strings.h"
 #include "render/mode.h"
+#include "scene/ia.h"
 #include "video/colors.h"
 #include "vm/builtin_args.h"
 #include "vm/builtins.h"

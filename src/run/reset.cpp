@@ -15,6 +15,7 @@
 #include "render/mode.h"
 #include "run/frame_loop.h"
 #include "run/loader.h"
+#include "scene/ia.h"
 #include "video/colors.h"
 #include "video/v.h"
 #include "vm/clock.h"
@@ -58,6 +59,7 @@ void reset_subsystems()
     clear_fonts_and_texts();
     frame_reset();
     stop_scroll_plane = stop_mode7_plane = nullptr;
+    ia_reset();
     input_reset();
     plugins_reset();
     frame_loop_reset();

@@ -22,7 +22,7 @@ const std::vector<std::string> kNotBuiltYet = {
     "stop_sound", "change_sound", "frame_fli", "refresh_scroll", "play_cd", "stop_cd",
     "start_mode7", "stop_mode7", "map_block_copy", "move_scroll", "get_real_point",
     "convert_palette", "load_map/pcx", "reset_sound", "unload_map/pcx", "unload_fnt",
-    "set_volume", "path_find", "path_line", "path_free", "new_map", "screen_copy", "load_song",
+    "set_volume", "new_map", "screen_copy", "load_song",
     "unload_song", "song", "stop_song", "set_song_pos", "get_song_pos", "get_song_line",
     "is_playing_sound", "is_playing_song", "save_pcx", "draw", "delete_draw", "move_draw",
     "save_map", "write_in_map", "change_channel", "load_screen", "force_pal",

@@ -1,0 +1,455 @@
+#include "scene/ia.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "files/blocks.h"
+#include "graphics/grtable.h"
+#include "vm/builtin_args.h"
+#include "vm/errors.h"
+#include "vm/interp.h"
+#include "vm/layout.h"
+#include "vm/mem.h"
+
+uint32_t* distancias = nullptr;
+uint16_t* distancias2 = nullptr;
+uint16_t* siguientes = nullptr;
+int32_t find_status = 0;
+int32_t choque_linea = 0;
+
+namespace {
+
+// The map of the call in progress and the search state.
+uint8_t* map = nullptr;
+int32_t an = 0, al = 0;   // map width and height in cells
+int32_t tile = 1;
+int32_t modo = 0;
+int32_t ax = 0, ay = 0;   // start cell
+int32_t bx = 0, by = 0;   // target cell
+int32_t b = 0;            // its number
+int32_t fin = 0;          // the target has been reached
+
+int32_t cell_number(int32_t cx, int32_t cy)
+{
+    return cx + cy * kGridSide;
+}
+
+bool inside_map(int32_t cx, int32_t cy)
+{
+    return cx >= 0 && cy >= 0 && cx < an && cy < al;
+}
+
+// A free cell of the map: inside it and of value 0.
+bool open_cell(int32_t cx, int32_t cy)
+{
+    return inside_map(cx, cy) && map[cy * an + cx] == 0;
+}
+
+bool point_inside(int64_t x, int64_t y)
+{
+    return x >= 0 && y >= 0 && x < static_cast<int64_t>(tile) * an && y < static_cast<int64_t>(tile) * al;
+}
+
+// The checks the three built-ins share, in the order they are reported:
+// the tile, the graphic, the map's size. The map on success, else null.
+uint8_t* grid_of(int32_t file, int32_t code, int32_t t)
+{
+    if (t < 1 || t > 256) {
+        e(151);
+        return nullptr;
+    }
+    uint8_t* gr = graphic_lookup(file, code);
+    if (!gr) return nullptr;
+    const int32_t w = gr_width(gr), h = gr_height(gr);
+    if (w < 1 || w > kGridSide || h < 1 || h > kGridSide) {
+        e(152);
+        return nullptr;
+    }
+    an = w;
+    al = h;
+    tile = t;
+    return gr_pixels(gr);
+}
+
+// A sample of the line test: a blocked cell (or, never expected, a point
+// outside the grid) sets choque_linea.
+void sample(int32_t x, int32_t y)
+{
+    if (!point_inside(x, y) || map[(y / tile) * an + x / tile] != 0) choque_linea = 1;
+}
+
+// Walks from (x0, y0) to (x1, y1) along the longer axis, one sample per
+// pixel of that axis, the start not sampled and the end sampled.
+void bresenham(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+    const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const int32_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    int64_t x = x0, y = y0;
+    if (adx >= ady) {
+        int64_t err = adx / 2;
+        for (int64_t i = 0; i < adx; ++i) {
+            x += sx;
+            err -= ady;
+            if (err < 0) {
+                y += sy;
+                err += adx;
+            }
+            sample(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        }
+    } else {
+        int64_t err = ady / 2;
+        for (int64_t i = 0; i < ady; ++i) {
+            y += sy;
+            err -= adx;
+            if (err < 0) {
+                x += sx;
+                err += ady;
+            }
+            sample(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        }
+    }
+}
+
+// The line test (`puede_ir`). A walk toward smaller coordinates of its
+// longer axis tests the end point's cell first and then walks from the end
+// toward the start.
+void puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    choque_linea = 0;
+    if (x0 == x1 && y0 == y1) return;
+    const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+    const bool backward = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy) ? dx < 0 : dy < 0;
+    if (backward) {
+        sample(x1, y1);
+        bresenham(x1, y1, x0, y0);
+    } else {
+        bresenham(x0, y0, x1, y1);
+    }
+}
+
+uint16_t estimate(int32_t cx, int32_t cy)
+{
+    const int32_t dx = cx > bx ? cx - bx : bx - cx, dy = cy > by ? cy - by : by - cy;
+    return static_cast<uint16_t>(dx < dy ? dy + dx / 4 : dx + dy / 4);
+}
+
+uint32_t key_of(int32_t n)
+{
+    return modo == 0 ? distancias2[n] : distancias[n];
+}
+
+// Adds cell (cx, cy) reached from cell c with the step cost: inserted after
+// c, before the first following cell whose key is not smaller.
+void add(int32_t c, int32_t cx, int32_t cy, uint32_t step)
+{
+    const int32_t n = cell_number(cx, cy);
+    distancias[n] = distancias[c] + step;
+    if (modo == 0) distancias2[n] = estimate(cx, cy);
+    const uint32_t key = key_of(n);
+    int32_t at = c;
+    while (siguientes[at] != kListEnd && key_of(siguientes[at]) < key) at = siguientes[at];
+    siguientes[n] = siguientes[at];
+    siguientes[at] = static_cast<uint16_t>(n);
+    if (n == b) fin = 1;
+}
+
+void expand(int32_t cx, int32_t cy)
+{
+    const int32_t c = cell_number(cx, cy);
+    const bool left = open_cell(cx - 1, cy), right = open_cell(cx + 1, cy);
+    const bool up = open_cell(cx, cy - 1), down = open_cell(cx, cy + 1);
+    const struct {
+        bool open;
+        int32_t x, y;
+    } straight[] = {{left, cx - 1, cy}, {right, cx + 1, cy}, {up, cx, cy - 1}, {down, cx, cy + 1}};
+    for (const auto& s : straight)
+        if (s.open && distancias[cell_number(s.x, s.y)] == 0) add(c, s.x, s.y, 10);
+    const struct {
+        bool sides;
+        int32_t x, y;
+    } diagonal[] = {{left && up, cx - 1, cy - 1},
+                    {left && down, cx - 1, cy + 1},
+                    {right && up, cx + 1, cy - 1},
+                    {right && down, cx + 1, cy + 1}};
+    for (const auto& d : diagonal)
+        if (d.sides && open_cell(d.x, d.y) && distancias[cell_number(d.x, d.y)] == 0) add(c, d.x, d.y, 14);
+}
+
+bool reached(int32_t cx, int32_t cy)
+{
+    return inside_map(cx, cy) && distancias[cell_number(cx, cy)] != 0;
+}
+
+// One step of the route walk from (cx, cy) toward the start: to a reached
+// neighbour of least cost, the later one in the order among equals; with no
+// such neighbour, the previous direction again.
+void step_back(int32_t& cx, int32_t& cy, int32_t& dir_x, int32_t& dir_y)
+{
+    static constexpr int32_t order[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    uint32_t best = distancias[cell_number(cx, cy)];
+    bool chosen = false;
+    for (const auto& d : order) {
+        const int32_t nx = cx + d[0], ny = cy + d[1];
+        if (d[0] != 0 && d[1] != 0) {
+            // A diagonal only when both cells beside it on that side were
+            // reached, and only if it was reached itself.
+            if (!reached(cx + d[0], cy) || !reached(cx, cy + d[1])) continue;
+        }
+        if (!reached(nx, ny)) continue;
+        const uint32_t cost = distancias[cell_number(nx, ny)];
+        if (cost <= best) {
+            best = cost;
+            dir_x = d[0];
+            dir_y = d[1];
+            chosen = true;
+        }
+    }
+    if (!chosen && !inside_map(cx + dir_x, cy + dir_y)) return;   // never leave the map
+    cx += dir_x;
+    cy += dir_y;
+}
+
+int32_t centre(int32_t c)
+{
+    return tile / 2 + tile * c;
+}
+
+// Builds the route (`calcula_vertices`) into `out` (room for m points) from
+// the process at (px, py) to the target point (tx, ty); the number of points,
+// 0 when they do not fit.
+int32_t calcula_vertices(int32_t* out, int32_t m, int32_t px, int32_t py, int32_t tx, int32_t ty)
+{
+    if (m < 1) return 0;
+    int32_t slot = m - 1;
+    out[2 * slot] = tx;
+    out[2 * slot + 1] = ty;
+    int32_t anchor_x = tx, anchor_y = ty;
+    int32_t cx = bx, cy = by;
+    int32_t dir_x = 0, dir_y = 0;
+    const auto write_point = [&](int32_t x, int32_t y) {
+        if (slot == 0) return false;
+        --slot;
+        out[2 * slot] = x;
+        out[2 * slot + 1] = y;
+        anchor_x = x;
+        anchor_y = y;
+        return true;
+    };
+    const auto at_start = [&](int32_t x, int32_t y) { return x == ax && y == ay; };
+    // Bounded: every step moves to a cheaper or equal cell, and a walk of
+    // more steps than the map has cells could only be circling.
+    for (int32_t guard = 0; !at_start(cx, cy) && guard <= kGridCells; ++guard) {
+        int32_t nx = cx, ny = cy, ndx = dir_x, ndy = dir_y;
+        bool blocked;
+        if (distancias[cell_number(cx, cy)] <= 112) {
+            step_back(nx, ny, ndx, ndy);
+            puede_ir(anchor_x, anchor_y, centre(nx), centre(ny));
+            blocked = choque_linea != 0;
+        } else {
+            // Look ahead 8, then 4, then 2 steps; the look-ahead stops at the
+            // start cell so it never runs on past it.
+            int32_t ahead_x[9], ahead_y[9], ahead_dx[9], ahead_dy[9];
+            ahead_x[0] = cx, ahead_y[0] = cy, ahead_dx[0] = dir_x, ahead_dy[0] = dir_y;
+            for (int k = 1; k <= 8; ++k) {
+                ahead_x[k] = ahead_x[k - 1], ahead_y[k] = ahead_y[k - 1];
+                ahead_dx[k] = ahead_dx[k - 1], ahead_dy[k] = ahead_dy[k - 1];
+                if (!at_start(ahead_x[k], ahead_y[k])) step_back(ahead_x[k], ahead_y[k], ahead_dx[k], ahead_dy[k]);
+            }
+            int k = 0;
+            for (const int jump : {8, 4, 2}) {
+                puede_ir(anchor_x, anchor_y, centre(ahead_x[jump]), centre(ahead_y[jump]));
+                if (choque_linea == 0) {
+                    k = jump;
+                    break;
+                }
+            }
+            if (k != 0) {
+                blocked = false;
+            } else {
+                k = 1;
+                puede_ir(anchor_x, anchor_y, centre(ahead_x[1]), centre(ahead_y[1]));
+                blocked = choque_linea != 0;
+            }
+            nx = ahead_x[k], ny = ahead_y[k], ndx = ahead_dx[k], ndy = ahead_dy[k];
+        }
+        if (blocked && !write_point(centre(cx), centre(cy))) return 0;
+        cx = nx, cy = ny, dir_x = ndx, dir_y = ndy;
+    }
+    if ((px != centre(ax) || py != centre(ay))) {
+        puede_ir(anchor_x, anchor_y, px, py);
+        if (choque_linea && !write_point(centre(ax), centre(ay))) return 0;
+    }
+    const int32_t count = m - slot;
+    std::memmove(out, out + 2 * slot, sizeof(int32_t) * 2 * static_cast<size_t>(count));
+    return count;
+}
+
+// Moves a target that lies on a blocked cell to the middle of the edge it
+// shares with a free neighbour, tried in an order that depends on where the
+// start lies. False when all four are blocked.
+bool move_target(int32_t& x, int32_t& y)
+{
+    enum { left, right, up, down };
+    const bool start_left = ax < bx, start_above = ay < by;
+    int order[4];
+    if (start_left && start_above) {
+        const int o[4] = {left, up, right, down};
+        std::memcpy(order, o, sizeof o);
+    } else if (start_left) {
+        const int o[4] = {left, down, up, right};
+        std::memcpy(order, o, sizeof o);
+    } else if (start_above) {
+        const int o[4] = {right, up, down, left};
+        std::memcpy(order, o, sizeof o);
+    } else {
+        const int o[4] = {right, down, left, up};
+        std::memcpy(order, o, sizeof o);
+    }
+    for (const int side : order) {
+        const int32_t nx = bx + (side == left ? -1 : side == right ? 1 : 0);
+        const int32_t ny = by + (side == up ? -1 : side == down ? 1 : 0);
+        if (!open_cell(nx, ny)) continue;
+        switch (side) {
+        case left: x = tile * bx - 1, y = tile * by + tile / 2; break;
+        case right: x = tile * (bx + 1), y = tile * by + tile / 2; break;
+        case up: x = tile * bx + tile / 2, y = tile * by - 1; break;
+        default: x = tile * bx + tile / 2, y = tile * (by + 1); break;
+        }
+        bx = nx;
+        by = ny;
+        return true;
+    }
+    return false;
+}
+
+int32_t own_x()
+{
+    return mem[id + layout::x];
+}
+
+int32_t own_y()
+{
+    return mem[id + layout::y];
+}
+
+int32_t find_route(int32_t mode, int32_t x, int32_t y, int32_t array, int32_t count)
+{
+    const int32_t px = own_x(), py = own_y();
+    if (!point_inside(x, y) || !point_inside(px, py)) return 0;
+    modo = mode;
+    ax = px / tile, ay = py / tile;
+    bx = x / tile, by = y / tile;
+    if (!open_cell(bx, by) && !move_target(x, y)) return 0;
+    if (ax == bx && ay == by) {
+        if (count <= 1) return 0;
+        cell(array) = x;
+        cell(array + 1) = y;
+        return 1;
+    }
+    if (!find_status && !init_find()) {
+        e(100);
+        return 0;
+    }
+    uint8_t& start_value = map[ay * an + ax];
+    const uint8_t cas_inicial = start_value;
+    start_value = 0;
+    std::memset(distancias, 0, sizeof(uint32_t) * kGridCells);
+    b = cell_number(bx, by);
+    const int32_t start = cell_number(ax, ay);
+    distancias[start] = 1;
+    siguientes[start] = kListEnd;
+    fin = 0;
+    int32_t c = start;
+    while (!fin) {
+        expand(c % kGridSide, c / kGridSide);
+        if (fin) break;
+        if (siguientes[c] == kListEnd) {
+            start_value = cas_inicial;
+            return 0;
+        }
+        c = siguientes[c];
+    }
+    const int32_t m = count / 2;
+    int32_t route[2 * 64];
+    int32_t* out = m <= 64 ? route : static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 2 * static_cast<size_t>(m)));
+    int32_t points = 0;
+    if (out) {
+        points = calcula_vertices(out, m, px, py, x, y);
+        for (int32_t i = 0; i < 2 * points; ++i) cell(array + i) = out[i];
+        if (out != route) std::free(out);
+    } else {
+        e(100);
+    }
+    start_value = cas_inicial;
+    return points;
+}
+
+}  // namespace
+
+bool init_find()
+{
+    distancias = static_cast<uint32_t*>(std::calloc(kGridCells, sizeof(uint32_t)));
+    distancias2 = static_cast<uint16_t*>(std::calloc(kGridCells, sizeof(uint16_t)));
+    siguientes = static_cast<uint16_t*>(std::calloc(kGridCells, sizeof(uint16_t)));
+    if (!distancias || !distancias2 || !siguientes) {
+        ia_reset();
+        return false;
+    }
+    find_status = 1;
+    return true;
+}
+
+void ia_reset()
+{
+    std::free(distancias);
+    std::free(distancias2);
+    std::free(siguientes);
+    distancias = nullptr;
+    distancias2 = nullptr;
+    siguientes = nullptr;
+    find_status = 0;
+    choque_linea = 0;
+    map = nullptr;
+}
+
+// path_find(mode, file, graphic, tile, x, y, array, count) -> route points.
+void bi_path_find()
+{
+    int32_t* p = builtin_params(8);
+    const int32_t mode = p[0], file = p[1], code = p[2], t = p[3], x = p[4], y = p[5], array = p[6], count = p[7];
+    int32_t result = 0;
+    if (!mem_range_ok(array, static_cast<int64_t>(count) * 4)) {
+        e(122);
+    } else if ((map = grid_of(file, code, t))) {
+        result = find_route(mode, x, y, array, count);
+    }
+    builtin_result(8, result);
+}
+
+// path_line(file, graphic, tile, x, y) -> 1 when the segment from the
+// process to (x, y) crosses no blocked cell.
+void bi_path_line()
+{
+    int32_t* p = builtin_params(5);
+    int32_t result = 0;
+    if ((map = grid_of(p[0], p[1], p[2]))) {
+        const int32_t px = own_x(), py = own_y();
+        if (point_inside(p[3], p[4]) && point_inside(px, py)) {
+            puede_ir(px, py, p[3], p[4]);
+            result = choque_linea ? 0 : 1;
+        }
+    }
+    builtin_result(5, result);
+}
+
+// path_free(file, graphic, tile, x, y) -> 1 when (x, y) lies on a free cell.
+void bi_path_free()
+{
+    int32_t* p = builtin_params(5);
+    int32_t result = 0;
+    if ((map = grid_of(p[0], p[1], p[2])) && point_inside(p[3], p[4]))
+        result = map[(p[4] / tile) * an + p[3] / tile] == 0 ? 1 : 0;
+    builtin_result(5, result);
+}

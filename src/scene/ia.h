@@ -1,0 +1,33 @@
+// Path finding over a grid graphic: every pixel of the graphic is one square
+// cell of `tile` x `tile` game pixels, free when its value is 0. `path_find`
+// searches a route from the running process's position to a point (mode 0
+// best-first by an estimate, any other mode least cost with orthogonal steps
+// of 10 and diagonal steps of 14, never cutting a corner) and pulls it tight
+// by straight-line tests, so that only the corners really needed become
+// waypoints; `path_line` tests a straight segment, `path_free` one point.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kGridSide = 254;                     // largest map side, and the arrays' stride
+constexpr int kGridCells = kGridSide * kGridSide;
+constexpr uint16_t kListEnd = 0xFFFF;
+
+// Search arrays, indexed by cell number cx + cy * 254; allocated by the
+// first search and kept for the run (`find_status` 1 once they exist).
+// Costs are kept in 32 bits: a long winding route costs more than 65535,
+// and a cost that wrapped to 0 would read as "not reached".
+extern uint32_t* distancias;   // cost from the start; 0 = not reached, the start cell 1
+extern uint16_t* distancias2;  // estimated distance to the target (mode 0)
+extern uint16_t* siguientes;   // the open list, linked by cell number; kListEnd ends it
+extern int32_t find_status;
+extern int32_t choque_linea;   // the last line test met a blocked cell
+
+// Allocates the search arrays; on failure none stays allocated.
+bool init_find();
+// Releases the search arrays and forgets the state (tests).
+void ia_reset();
+
+void bi_path_find();
+void bi_path_line();
+void bi_path_free();

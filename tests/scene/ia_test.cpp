@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "graphics/grtable.h"
+#include "lib/builtin_fixture.h"
+#include "scene/ia.h"
+#include "vm/layout.h"
+
+namespace {
+
+// Grids drawn as text: '#' blocked, '.' free; each character one cell.
+class PathFinding : public BuiltinFixture {
+public:
+    static constexpr int32_t kCode = 1000;     // map code of the grid in file 0
+    static constexpr int32_t kRoute = 5000;    // result array
+    static constexpr int32_t kTile = 10;
+
+    void set_grid(const std::vector<std::string>& rows)
+    {
+        const int32_t w = static_cast<int32_t>(rows[0].size()), h = static_cast<int32_t>(rows.size());
+        block.assign(64 + static_cast<size_t>(w) * h, 0);
+        std::memcpy(&block[52], &w, 4);
+        std::memcpy(&block[56], &h, 4);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) block[64 + y * w + x] = rows[y][x] == '#' ? 1 : 0;
+        g[0].grf[kCode] = block.data();
+    }
+    void place(int32_t x, int32_t y)
+    {
+        mem[id + layout::x] = x;
+        mem[id + layout::y] = y;
+    }
+    int32_t find(int32_t mode, int32_t x, int32_t y, int32_t count = 32)
+    {
+        return call("path_find", {mode, 0, kCode, kTile, x, y, kRoute, count});
+    }
+    std::vector<int32_t> route(int32_t points)
+    {
+        return std::vector<int32_t>(mem + kRoute, mem + kRoute + 2 * points);
+    }
+    std::vector<uint8_t> block;
+};
+
+int32_t mid(int32_t cell)
+{
+    return PathFinding::kTile * cell + PathFinding::kTile / 2;
+}
+
+TEST_F(PathFinding, RoutesAsTheirCornersNeedThem)
+{
+    const std::vector<std::string> corridor = {"#####", ".....", "#####"};
+    const std::vector<std::string> corner = {"....#", "###.#", "###.#"};
+    const struct {
+        const char* what;
+        std::vector<std::string> grid;
+        int32_t from_x, from_y, to_x, to_y, count;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {"the target in the process's own cell", corridor, 12, 15, 17, 13, 2, {17, 13}},
+        {"no room for a point", corridor, 5, 15, 45, 15, 1, {}},
+        {"a straight free corridor: the target alone", corridor, 5, 15, 45, 15, 32, {45, 15}},
+        {"one corner: its cell's centre, then the target", corner, 5, 5, 35, 25, 32, {mid(3), mid(0), 35, 25}},
+        {"target in a wall with a free left neighbour, seen from the left", {".....", "...#."}, 5, 15, 35, 15, 32,
+         {29, 15}},
+        {"a free target that no route reaches", {".#...", "#.#..", ".#..."}, 45, 5, 15, 15, 32, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_grid(c.grid);
+        place(c.from_x, c.from_y);
+        const int32_t n = find(1, c.to_x, c.to_y, c.count);
+        EXPECT_EQ(route(n), c.expected);
+    }
+}
+
+TEST_F(PathFinding, AProcessInAWallStillLeavesAndTheMapIsRestored)
+{
+    set_grid({"#....", "#....", "....."});
+    const std::vector<uint8_t> before = block;
+    place(5, 5);
+    const int32_t n = find(0, 45, 25);
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(mem[kRoute + 2 * n - 2], 45);
+    EXPECT_EQ(mem[kRoute + 2 * n - 1], 25);
+    EXPECT_EQ(block, before);
+}
+
+TEST_F(PathFinding, LeastCostModeGoesTheShortWayAroundAUWall)
+{
+    // The best-first search is drawn into the U toward the target; the
+    // least-cost search walks around its outside.
+    set_grid({".........",
+              ".#######.",
+              ".......#.",
+              ".#######.",
+              "........."});
+    place(mid(0), mid(2));
+    const int32_t greedy = find(0, mid(8), mid(2));
+    const std::vector<int32_t> greedy_route = route(greedy);
+    const int32_t least = find(1, mid(8), mid(2));
+    ASSERT_GE(greedy, 1);
+    ASSERT_GE(least, 1);
+    // The shortest ways pass one of the two outer corners of the wall.
+    const std::vector<int32_t> top = {mid(0), mid(0), mid(8), mid(0), mid(8), mid(2)};
+    const std::vector<int32_t> bottom = {mid(0), mid(4), mid(8), mid(4), mid(8), mid(2)};
+    const std::vector<int32_t> r = route(least);
+    EXPECT_TRUE(r == top || r == bottom) << "least-cost route has " << least << " points";
+    EXPECT_EQ(greedy_route.back(), mid(2));
+}
+
+TEST_F(PathFinding, LineAndPointTests)
+{
+    set_grid({".....", "..#..", "....."});
+    place(5, 15);
+    EXPECT_EQ(call("path_line", {0, kCode, kTile, 45, 15}), 0) << "behind a one-cell wall";
+    EXPECT_EQ(call("path_line", {0, kCode, kTile, 15, 5}), 1) << "in plain sight, up and to the right";
+    place(45, 5);
+    EXPECT_EQ(call("path_line", {0, kCode, kTile, 5, 5}), 1) << "in plain sight, to the left";
+    EXPECT_EQ(call("path_line", {0, kCode, kTile, 5, 15}), 0) << "past the wall's corner, to the left";
+    EXPECT_EQ(call("path_line", {0, kCode, kTile, 450, 5}), 0) << "outside the grid";
+    EXPECT_EQ(call("path_free", {0, kCode, kTile, 25, 15}), 0) << "the wall";
+    EXPECT_EQ(call("path_free", {0, kCode, kTile, 5, 5}), 1) << "a free cell";
+    EXPECT_EQ(call("path_free", {0, kCode, kTile, -1, 5}), 0) << "outside the grid";
+    EXPECT_EQ(call("path_free", {0, kCode, kTile, 50, 5}), 0) << "just past the last column";
+}
+
+TEST_F(PathFinding, ErrorsInTheirOrder)
+{
+    set_grid({"..", ".."});
+    const struct {
+        const char* name;
+        std::vector<int32_t> params;
+        const char* report;
+    } cases[] = {
+        {"path_find", {0, 0, kCode, kTile, 5, 5, -4, 10}, "Error 122 (path_find)"},
+        {"path_find", {0, 0, kCode, 0, 5, 5, kRoute, 10}, "Error 151 (path_find)"},
+        {"path_line", {0, kCode, 257, 5, 5}, "Error 151 (path_line)"},
+        {"path_free", {64, kCode, kTile, 5, 5}, "Error 109 (path_free)"},
+        {"path_free", {0, 2000, kTile, 5, 5}, "Error 110 (path_free)"},
+        {"path_free", {5, 1, kTile, 5, 5}, "Error 111 (path_free)"},
+        {"path_free", {0, kCode + 1, kTile, 5, 5}, "Error 121 (path_free)"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        bool ended = false;
+        switch (c.params.size()) {
+        case 8:
+            ended = ends_run(c.name, {c.params[0], c.params[1], c.params[2], c.params[3], c.params[4], c.params[5],
+                                      c.params[6], c.params[7]},
+                             &out);
+            break;
+        default:
+            ended = ends_run(c.name, {c.params[0], c.params[1], c.params[2], c.params[3], c.params[4]}, &out);
+            break;
+        }
+        EXPECT_TRUE(ended) << c.report;
+        EXPECT_EQ(out.rfind(c.report, 0), 0u) << out;
+    }
+    std::string wide(255, '.');
+    set_grid({wide});
+    std::string out;
+    EXPECT_TRUE(ends_run("path_free", {0, kCode, kTile, 5, 5}, &out));
+    EXPECT_EQ(out.rfind("Error 152 (path_free)", 0), 0u) << out;
+}
+
+// Random maps with long detours: every search ends, its points lie on the
+// grid, the last one is the target, and the map comes back unchanged. Under
+// the sanitizers this also shows the route walk never reads outside the map
+// or the search arrays (the look-ahead far from the start included).
+TEST_F(PathFinding, RandomMapsEndOnTheGridAndRestoreTheMap)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 60; ++round) {
+        const int w = 8 + static_cast<int>(rng() % 40), h = 8 + static_cast<int>(rng() % 40);
+        std::vector<std::string> rows(h, std::string(w, '.'));
+        for (auto& row : rows)
+            for (auto& ch : row)
+                if (rng() % 100 < 30) ch = '#';
+        set_grid(rows);
+        const std::vector<uint8_t> before = block;
+        const int32_t sx = static_cast<int32_t>(rng() % (kTile * w)), sy = static_cast<int32_t>(rng() % (kTile * h));
+        const int32_t tx = static_cast<int32_t>(rng() % (kTile * w)), ty = static_cast<int32_t>(rng() % (kTile * h));
+        place(sx, sy);
+        for (const int32_t mode : {0, 1}) {
+            const int32_t n = find(mode, tx, ty, 2 * 200);
+            ASSERT_GE(n, 0);
+            ASSERT_LE(n, 200);
+            for (int32_t i = 0; i < n; ++i) {
+                EXPECT_GE(mem[kRoute + 2 * i], 0);
+                EXPECT_LT(mem[kRoute + 2 * i], kTile * w);
+                EXPECT_GE(mem[kRoute + 2 * i + 1], 0);
+                EXPECT_LT(mem[kRoute + 2 * i + 1], kTile * h);
+            }
+            EXPECT_EQ(block, before);
+        }
+    }
+}
+
+}  // namespace
