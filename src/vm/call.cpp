@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "audio/qorsound.h"
 #include "files/blocks.h"
 #include "files/fileio.h"
 #include "files/save.h"
@@ -76,13 +77,21 @@ constexpr Entry implemented[] = {
     {34, bi_save},
     {35, bi_load},
     {36, bi_set_mode},
+    {37, bi_load_pcm},
+    {38, bi_unload_pcm},
+    {39, bi_sound},
+    {40, bi_stop_sound},
+    {41, bi_change_sound},
     {42, bi_set_fps},
     {43, bi_start_fli},
+    {44, bi_frame_fli},
     {45, bi_zero_result},
     {46, bi_zero_result},
     {47, bi_system},
     {49, bi_fget_dist},
     {50, bi_fget_angle},
+    {51, bi_play_cd},
+    {52, bi_stop_cd},
     {53, bi_zero_result},
     {56, bi_advance},
     {57, bi_abs},
@@ -97,6 +106,8 @@ constexpr Entry implemented[] = {
     {68, bi_roll_palette},
     {70, bi_get_joy_button},
     {71, bi_get_joy_position},
+    {74, bi_reset_sound},
+    {77, bi_set_volume},
     {78, bi_set_color},
     {79, bi_absent}, {80, bi_absent}, {81, bi_absent},
     {82, bi_x_advance},
@@ -115,6 +126,15 @@ constexpr Entry implemented[] = {
     {109, bi_strlwr},
     {110, bi_strdel},
     {112, bi_sort},
+    {113, bi_load_song},
+    {114, bi_unload_song},
+    {115, bi_song},
+    {116, bi_stop_song},
+    {117, bi_set_song_pos},
+    {118, bi_get_song_pos},
+    {119, bi_get_song_line},
+    {120, bi_is_playing_sound},
+    {121, bi_is_playing_song},
     {122, bi_fopen},
     {123, bi_fclose},
     {124, bi_fread},
@@ -142,6 +162,7 @@ constexpr Entry implemented[] = {
     {147, bi_atan2},
     {153, bi_calculate},
     {154, bi_itoa},
+    {155, bi_change_channel},
     {156, bi_malloc},
     {157, bi_free},
     {158, bi_encode},

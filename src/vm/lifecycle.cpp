@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "audio/qorsound.h"
 #include "files/blocks.h"
 #include "files/fileio.h"
 #include "files/packfile.h"
@@ -132,7 +133,11 @@ void inicializacion()
     // 24. Table of open game files.
     init_tabfiles();
     // 25. Auto-loading plug-ins: not built yet (plug-ins).
-    // 26. Sound slots and the sound system, path finding state: not built yet.
+    // 26. Sound and song slots, emptied, and the sound system (path finding
+    //     state: not built yet).
+    for (Sonido& s : sonido) s = Sonido{};
+    for (Cancion& c : cancion) c = Cancion{};
+    InitSound();
     frame_end_hook = frame_end;
 }
 
@@ -184,4 +189,5 @@ void finalizacion()
     fade_now(64, 4);
     rvmode();
     kbdReset();
+    CloseSound();
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/qorsound.h"
 #include "vm/errors.h"
 #include "vm/lifecycle.h"
 #include "vm/mem.h"
@@ -41,10 +42,15 @@ void VmFixture::SetUp()
     ignore_errors = 0;
     nomitidos = 0;
     sp = 0;
+    // The mixer starts here, so that what start-up prints of it is not
+    // part of what a test captures; start-up then finds it started.
+    sound_reset();
+    InitSound();
 }
 
 void VmFixture::TearDown()
 {
+    sound_reset();
     reset_saved_stacks();
     mem_release();
     exit_hook = saved_exit_hook;
