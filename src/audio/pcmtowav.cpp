@@ -96,6 +96,7 @@ int wav_blocks(const uint8_t* bytes, std::size_t length, WavInfo* info)
         } else if (tag_is(h, "data")) {
             if (!have_format) return 1;
             info->data_bytes = size < length - body ? size : length - body;
+            info->data_size_at = at + 4;
             return 0;
         }
         // Blocks are padded to an even length.
@@ -104,6 +105,13 @@ int wav_blocks(const uint8_t* bytes, std::size_t length, WavInfo* info)
         at = static_cast<std::size_t>(next);
     }
     return 1;
+}
+
+void wav_cut_data(uint8_t* bytes, std::size_t length)
+{
+    WavInfo info;
+    if (wav_blocks(bytes, length, &info) == 0 && info.data_bytes < le32(bytes + info.data_size_at))
+        put32(bytes + info.data_size_at, static_cast<uint32_t>(info.data_bytes));
 }
 
 uint64_t wav_converted_bytes(const WavInfo& info)

@@ -55,12 +55,17 @@ struct WavInfo {
     uint32_t rate = 0;        // samples per second
     uint32_t bits = 0;        // bits per sample
     uint64_t data_bytes = 0;  // sample data present in the file (the data block, cut at the file's end)
+    std::size_t data_size_at = 0;   // offset of the data block's size field
 };
 
 // Walks the blocks of a WAV file. 0 with `info` filled when it has a format
 // block of at least 16 bytes before its data block, every block header lies
 // inside the file and the data block starts inside it; 1 otherwise.
 int wav_blocks(const uint8_t* bytes, std::size_t length, WavInfo* info);
+
+// A data block that claims more bytes than the file holds is cut to what it
+// holds (in place), so that a truncated file plays what it has.
+void wav_cut_data(uint8_t* bytes, std::size_t length);
 
 // Upper bound of the bytes the mixer's converted copy of the sound needs.
 uint64_t wav_converted_bytes(const WavInfo& info);

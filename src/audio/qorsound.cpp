@@ -115,6 +115,10 @@ void InitSound()
         std::fprintf(stderr, "Unable to initialize audio: %s\n", SDL_GetError());
     } else {
         audio_open = true;
+        // The mixer's thread must be gone before the process unloads its
+        // libraries at exit, whichever way the run ends.
+        static bool close_at_exit = false;
+        if (!close_at_exit) close_at_exit = std::atexit(CloseSound) == 0;
         const int n = Mix_AllocateChannels(-1);
         mixer_channels = n < 0 ? 0 : n > channel_room ? channel_room : n;
     }
@@ -130,20 +134,24 @@ void CloseSound()
     }
     audio_open = false;
     mixer_channels = 0;
+    // The decoders stay loaded: asking for them again is harmless, while
+    // the mixer's own shut-down of them frees one of its blocks twice.
+    if (sdl_audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_audio_started = false;
+    sound_started = false;
 }
 
 void sound_reset()
 {
     free_all();
-    CloseSound();
-    // The decoders stay loaded: asking for them again is harmless, while
-    // the mixer's own shut-down of them frees one of its blocks twice.
-    if (sdl_audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (audio_open) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        for (int ch = 0; ch < mixer_channels; ++ch) Mix_Volume(ch, MIX_MAX_VOLUME);
+    }
     for (Sonido& s : sonido) s = Sonido{};
     for (Cancion& c : cancion) c = Cancion{};
     for (int ch = 0; ch < channel_room; ++ch) clear_channel(channels[ch], ch);
-    sound_started = false;
-    sdl_audio_started = false;
 }
 
 int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
@@ -161,7 +169,10 @@ int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
         std::free(work);
         return -1;
     }
-    if (r == 1) std::memcpy(work, bytes, length);
+    if (r == 1) {
+        std::memcpy(work, bytes, length);
+        wav_cut_data(work, length);
+    }
     // The sound's converted size and format are checked before the mixer
     // allocates anything for it.
     const std::size_t image = r == 1 ? length : length + wav_header_size;
@@ -280,18 +291,20 @@ void freqEffect(int chan, void* stream, int len, void* udata)
         const Mix_Chunk* chunk = s >= 0 && s < sound_slots ? sonido[s].chunk : nullptr;
         int32_t p = c.pos.load(relaxed);
         const int32_t n = chunk ? static_cast<int32_t>(chunk->alen / 2) : 0;
-        if (count > 1 && p >= 0 && p < n && !c.done.load(relaxed)) {
-            const int16_t* values = reinterpret_cast<const int16_t*>(chunk->abuf);
+        if (!c.done.load(relaxed)) {
             float t = 0.0f;
-            for (; i < count - 1; ++i) {
-                const int32_t k = p + static_cast<int32_t>(t);
-                if (k >= n) break;
-                out[i] = values[k];
-                t += speed;
+            if (count > 1 && p >= 0 && p < n) {
+                const int16_t* values = reinterpret_cast<const int16_t*>(chunk->abuf);
+                for (; i < count - 1; ++i) {
+                    const int32_t k = p + static_cast<int32_t>(t);
+                    if (k >= n) break;
+                    out[i] = values[k];
+                    t += speed;
+                }
             }
             p += static_cast<int32_t>(t);
             if (p >= n) {
-                if (sonido[s].loop == 1) {
+                if (chunk && sonido[s].loop == 1) {
                     p = 0;
                 } else {
                     c.done.store(1, relaxed);   // the game's side halts the channel

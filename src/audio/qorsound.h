@@ -63,10 +63,12 @@ extern int mixer_channels;             // channels of the mixer (0 when closed)
 // line on standard error; the sound built-ins then answer as for a mixer
 // failure.
 void InitSound();
-// Stops every sound and song and closes the output device (shut-down).
+// Stops every sound and song and closes the output device (shut-down); a
+// later InitSound opens it anew.
 void CloseSound();
-// Tests: frees every sound and song, closes the device and empties the
-// tables, so that the next InitSound starts afresh.
+// Tests: frees every sound and song, stops the mixer's channels and music
+// and empties the tables. The device stays as it is: tests that need
+// another audio driver close it with CloseSound first.
 void sound_reset();
 
 // Loading from bytes; the slot number, or -1.
