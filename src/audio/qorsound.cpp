@@ -340,11 +340,11 @@ int LoadSong(const uint8_t* bytes, std::size_t length, int32_t loop)
     Mix_Music* music = trial ? Mix_LoadMUS_RW(trial) : nullptr;
     if (!music) {
         std::printf("Mix_LoadMUS: %s\n", SDL_GetError());
-        if (trial) SDL_FreeRW(trial);
+        if (trial) SDL_RWclose(trial);
         return -1;
     }
     Mix_FreeMusic(music);
-    SDL_FreeRW(trial);
+    SDL_RWclose(trial);
     int slot = 0;
     while (slot < song_slots && cancion[slot].bytes) ++slot;
     if (slot == song_slots) return -1;
@@ -377,7 +377,7 @@ void UnloadSong(int32_t song)
     if (song < 0 || song >= song_slots || !cancion[song].bytes) return;
     Cancion& c = cancion[song];
     if (c.music) Mix_FreeMusic(c.music);   // stops it when it plays
-    if (c.rw) SDL_FreeRW(c.rw);
+    if (c.rw) SDL_RWclose(c.rw);   // closing frees a memory stream (with all its layers)
     std::free(c.bytes);
     c = Cancion{};
 }
