@@ -53,7 +53,7 @@ int32_t AudioFixture::load_sound(const std::string& name, const std::vector<uint
     write_file(name, bytes);
     testing::internal::CaptureStdout();
     const int32_t s = call("load_pcm", {str(kName, name), loop});
-    testing::internal::GetCapturedStdout();
+    last_output = testing::internal::GetCapturedStdout();
     return s;
 }
 

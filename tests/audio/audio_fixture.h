@@ -22,6 +22,7 @@ public:
 
     // Loads the bytes as the file `name` through load_pcm/wav.
     int32_t load_sound(const std::string& name, const std::vector<uint8_t>& bytes, int32_t loop);
+    std::string last_output;   // what the last load_sound printed
 
     // Reopens the mixer on the disk driver, writing to a file of the scratch
     // directory; `stop_capture` closes it (flushing the file), reopens the

@@ -337,7 +337,7 @@ TEST_F(Sound, HostileWavFilesAreRefusedWithoutError)
     }
     // The data block may claim more than the file holds: what is there plays.
     const int32_t s = load_sound("h.wav", with(40, {0xFF, 0xFF, 0xFF, 0xFF}), 0);
-    ASSERT_EQ(s, 0);
+    ASSERT_EQ(s, 0) << last_output;
     EXPECT_EQ(values_of(s).size(), 400u * 2);   // 22050 Hz stereo to 44100 Hz stereo
     EXPECT_EQ(load_sound("g.wav", good, 0), 1);
     // Raw bytes of any content are a sound.

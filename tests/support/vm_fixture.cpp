@@ -1,5 +1,6 @@
 #include "support/vm_fixture.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "audio/qorsound.h"
@@ -43,7 +44,9 @@ void VmFixture::SetUp()
     nomitidos = 0;
     sp = 0;
     // The mixer starts here, so that what start-up prints of it is not
-    // part of what a test captures; start-up then finds it started.
+    // part of what a test captures; start-up then finds it started. Its
+    // driver is the dummy one unless the caller chose another.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     sound_reset();
     InitSound();
 }
