@@ -129,7 +129,7 @@ uint64_t wav_converted_bytes(const WavInfo& info)
     // Output frames are 4 bytes; the rate converter sizes its buffer by the
     // whole ratio, rounded up.
     const uint64_t ratio = (44100u + info.rate - 1) / info.rate;
-    return (frames + 1) * 4 * (ratio + 1);
+    return frames * 4 * ratio;
 }
 
 const char* wav_sound_refusal(const uint8_t* bytes, std::size_t length)

@@ -63,6 +63,15 @@ TEST_F(Sound, RawSoundIsConvertedToTheMixersFormat)
     EXPECT_EQ(values_of(s).size(), 44100u * 2);
     EXPECT_EQ(sonido[s].used, 1);
     EXPECT_EQ(load_sound("two.pcm", raw_sound(16), 257), 1);
+    // 16 MiB of raw sound is the most the mixer is asked to hold.
+    const std::vector<uint8_t> raw((16u << 20) + 1, 0x90);
+    std::vector<uint8_t> image(raw.size() + wav_work_slack);
+    ASSERT_EQ(pcm2wav(raw.data(), raw.size(), image.data(), image.size()), 0);
+    EXPECT_STREQ(wav_sound_refusal(image.data(), (16u << 20) + 1 + wav_header_size), "too long");
+    image[40] -= 1;   // one byte fewer in the data block
+    EXPECT_EQ(wav_sound_refusal(image.data(), (16u << 20) + wav_header_size), nullptr);
+    EXPECT_EQ(load_sound("over.pcm", raw, 0), -1);
+    EXPECT_NE(last_output.find("Mix_LoadWAV: too long"), std::string::npos) << last_output;
     EXPECT_EQ(sonido[1].loop, 1) << "the loop byte is the low byte of the argument";
 }
 
