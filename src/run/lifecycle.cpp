@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "audio/qorsound.h"
 #include "files/blocks.h"
 #include "files/fileio.h"
 #include "files/packfile.h"
@@ -132,8 +133,12 @@ void inicializacion()
     activar_paleta = 0;
     ss_time_counter = 0;
     init_tabfiles();
-    // Auto-loading plug-ins, the sound slots and the sound system, and the
-    // path-finding state: not built yet.
+    // Auto-loading plug-ins: not built yet. The sound and song slots,
+    // emptied, and the sound system; the path-finding arrays come with the
+    // first search.
+    for (Sonido& s : sonido) s = Sonido{};
+    for (Cancion& c : cancion) c = Cancion{};
+    InitSound();
     frame_end_hook = frame_end;
 }
 
@@ -154,4 +159,5 @@ void finalizacion()
     fade_now(64, 4);
     rvmode();
     kbdReset();
+    CloseSound();
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "audio/qorsound.h"
 #include "files/blocks.h"
 #include "files/fileio.h"
 #include "files/save.h"
@@ -32,7 +33,8 @@
 // Built-ins that answer without effect on this platform, or belong to
 // features it does not have.
 
-// Animation and CD answers that have nothing to play.
+// Animation and CD answers that have nothing to play (the rest of them are
+// the sound module's).
 void bi_start_fli() { builtin_result(3, 0); }
 void bi_end_fli() { builtin_result(0, 0); }
 void bi_reset_fli() { builtin_result(0, 0); }

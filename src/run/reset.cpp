@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "audio/qorsound.h"
 #include "files/archive.h"
 #include "files/blocks.h"
 #include "files/fileio.h"
@@ -61,6 +62,7 @@ void reset_subsystems()
     stop_scroll_plane = stop_mode7_plane = nullptr;
     ia_reset();
     input_reset();
+    sound_reset();
     plugins_reset();
     frame_loop_reset();
     demo = 0;

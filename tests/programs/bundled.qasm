@@ -10,9 +10,9 @@
 ; setup: mkdir -p resources
 ; command: ./game first second
 ; expect-stdout: 2 first second
-; check: out=$(./game | sed 1d); test "$out" = "0 "
-; check: out=$(./plain "$QOR" a | sed 1d); test "$out" = "2 $QOR a"
-; check: out=$(./game 168); test $? -eq 26 && test "$(printf '%s\n' "$out" | sed -n 2p)" = "Error 168 (ignore_error) Too many errors ignored (127 at most)"
+; check: out=$(./game | tail -n 1); test "$out" = "0 "
+; check: out=$(./plain "$QOR" a | tail -n 1); test "$out" = "2 $QOR a"
+; check: out=$(./game 168); test $? -eq 26 && test "$(printf '%s\n' "$out" | tail -n 1)" = "Error 168 (ignore_error) Too many errors ignored (127 at most)"
 .include "report.inc"
 .global count
 .process main

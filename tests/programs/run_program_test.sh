@@ -34,6 +34,11 @@ actual=$(timeout 60 bash -c "$command" 2>"$dir/stderr.txt"; echo "~$?")
 status=${actual##*~}
 actual=${actual%~*}
 actual=${actual#SDL KEY INIT$'\n'}   # the keyboard start-up line comes first in every run
+# Then the sound start-up: the mixer's list of decoders (which depends on how
+# the machine's mixer was built), after a line about the missing ones.
+[[ "$actual" == "Mix_Init error: "*$'\n'* ]] && actual=${actual#*$'\n'}
+decoders=${actual%%$'\n'*}
+[[ "$actual" == *$'\n'* && "$decoders" =~ ^(None|((FLAC|MOD|MP3|OGG|FLUIDSYNTH)\ )+)$ ]] && actual=${actual#*$'\n'}
 
 fail=0
 if [ "$status" != "$expected_status" ]; then

@@ -1,7 +1,9 @@
 #include "support/vm_fixture.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "audio/qorsound.h"
 #include "run/lifecycle.h"
 #include "run/reset.h"
 #include "vm/errors.h"
@@ -40,6 +42,12 @@ void VmFixture::SetUp()
     ignore_errors = 0;
     nomitidos = 0;
     sp = 0;
+    // The mixer starts here, so that what start-up prints of it is not
+    // part of what a test captures; start-up then finds it started. Its
+    // driver is the dummy one unless the caller chose another.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    sound_reset();
+    InitSound();
 }
 
 void VmFixture::TearDown()

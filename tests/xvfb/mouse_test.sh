@@ -25,7 +25,7 @@ finish() {
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$pid" 2>/dev/null && fail "$1: the click did not end the run"
     wait "$pid"
-    got=$(grep -v '^SDL KEY INIT$' stdout.txt)
+    got=$(grep -v -E '^(SDL KEY INIT|Mix_Init error: .*|None|((FLAC|MOD|MP3|OGG|FLUIDSYNTH) )+)$' stdout.txt)
     [ "$got" = "100 50" ] || fail "$1: the game read '$got', expected '100 50'"
     echo "$1: ok"
 }
