@@ -16,6 +16,9 @@
 
 extern int32_t paleta_cargada;   // 1 once a palette was adopted (or load_pal ran)
 extern int32_t adaptar_paleta;   // 1 while the palette is forced (force_pal)
+// A PCX image of more pixels than this is refused as out of memory (100)
+// before anything is allocated (the fuzz targets lower it).
+extern int64_t graphic_pixel_limit;
 
 // Plug-in hooks, null until the plug-in module sets them: called with a
 // recognised file's bytes and length before anything is taken from them.
@@ -53,11 +56,11 @@ bool es_PCX(const uint8_t* bytes, std::size_t length);
 // pixels and every read to the file's bytes (mended fault: the Part's
 // decoder overruns the destination when a run crosses a line end). The
 // palette is the 768 bytes after the last packet read, or the file's last
-// 768 bytes when fewer follow; zeros where the file has none. 
+// 768 bytes when fewer follow; zeros where the file has none.
 void descomprime_PCX(const uint8_t* bytes, std::size_t length, uint8_t* pixels, uint8_t pal[768]);
 
 // The graphics state of this module back to its start values (tests,
-// reset): flags, hooks; map-code blocks are released by
+// reset): flags, hooks, the pixel limit; map-code blocks are released by
 // graphics_table_reset.
 void loaders_reset();
 

@@ -12,6 +12,8 @@
 #include "files/fileio.h"
 #include "files/save.h"
 #include "geometry/angles.h"
+#include "graphics/loaders.h"
+#include "graphics/pcx.h"
 #include "input/joystick.h"
 #include "input/qorkeybo.h"
 #include "lib/calc.h"
