@@ -135,6 +135,7 @@ void inicializacion()
     // Auto-loading plug-ins, the sound slots and the sound system, and the
     // path-finding state: not built yet.
     frame_end_hook = frame_end;
+    readmouse_hook = readmouse;   // the pointer is read again right before it is drawn
 }
 
 void interprete()

@@ -20,6 +20,8 @@
 #include "lib/math.h"
 #include "lib/sort.h"
 #include "lib/strings.h"
+#include "render/blit.h"
+#include "render/c.h"
 #include "render/mode.h"
 #include "video/colors.h"
 #include "vm/builtin_args.h"
