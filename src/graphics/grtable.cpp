@@ -37,8 +37,10 @@ void init_graphics_table()
 
 void graphics_table_reset()
 {
-    // The FPG files and the graphic arrays are released here; the blocks of
-    // single graphics (map codes) belong to the loaders that made them.
+    // The FPG files, the graphic arrays and the blocks of single graphics
+    // (map codes: each block starts 1330 bytes before its graphic).
+    if (g[0].grf)
+        for (int c = kFirstMapCode; c < kFile0Codes; ++c) std::free(g[0].grf[c] ? g[0].grf[c] - 1330 : nullptr);
     for (auto& entry : g) {
         std::free(entry.fpg);
         std::free(entry.grf);

@@ -3,7 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
+#include "files/fileio.h"
+#include "files/osdep.h"
+#include "files/save.h"
+#include "graphics/grtable.h"
 #include "video/colors.h"
+#include "vm/builtin_args.h"
+#include "vm/errors.h"
 #include "video/v.h"
 
 // PCX header as written (little-endian):
@@ -74,3 +82,48 @@ int graba_PCX(const uint8_t* pixels, int32_t width, int32_t height, FILE* out)
     std::free(buffer);
     return 0;
 }
+
+int graba_MAP(const uint8_t* pixels, int32_t width, int32_t height, FILE* out)
+{
+    uint8_t header[1394] = {};
+    const uint8_t magic[8] = {'m', 'a', 'p', 0x1A, 0x0D, 0x0A, 0x00, 0x00};
+    std::memcpy(header, magic, 8);
+    put16(header + 8, width);
+    put16(header + 10, height);
+    header[12] = 1;   // graphic code 1, then 32 zeros
+    std::memcpy(header + 48, paleta, 768);
+    for (int i = 0; i < 16; ++i) {
+        uint8_t* block = header + 816 + 36 * i;
+        block[0] = 16;
+        std::memset(block + 4, 16 * i, 32);
+    }
+    // 1392: no control points (already 0)
+    std::fwrite(header, 1, sizeof header, out);
+    const size_t n = static_cast<size_t>(width > 0 ? width : 0) * static_cast<size_t>(height > 0 ? height : 0);
+    if (n) std::fwrite(pixels, 1, n, out);
+    return 0;
+}
+
+namespace {
+
+// save_mapcx: the graphic (file, code) written by `writer` under the name.
+void save_mapcx(int (*writer)(const uint8_t*, int32_t, int32_t, FILE*))
+{
+    const int32_t* a = builtin_params(3);
+    const int32_t file = a[0], code = a[1], name_value = a[2];
+    builtin_result(3, 0);
+    const uint8_t* gr = graphic_lookup(file, code);
+    if (!gr) return;
+    std::string name;
+    std::FILE* f = game_string(name_value, &name, max_name_len) ? open_save_file(name) : nullptr;
+    if (!f) return e(123);
+    const int r = writer(gr_pixels(gr), gr_width(gr), gr_height(gr), f);
+    std::fclose(f);
+    if (r != 0) return e(100);
+    pila[sp] = 1;
+}
+
+}  // namespace
+
+void bi_save_pcx() { save_mapcx(graba_PCX); }
+void bi_save_map() { save_mapcx(graba_MAP); }

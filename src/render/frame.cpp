@@ -5,8 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/font.h"
+#include "render/c.h"
+#include "render/sprite.h"
 #include "video/colors.h"
 #include "video/v.h"
+#include "vm/errors.h"
+#include "vm/layout.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"
 
@@ -15,7 +20,15 @@ void (*pre_process_buffer)() = nullptr;
 void (*background_to_buffer)() = nullptr;
 void (*post_process_buffer)() = nullptr;
 bool (*scroll0_covers_screen)() = nullptr;
-void (*pinta_sprite_hook)() = nullptr;
+bool (*m7_plane_view)(int32_t, PlaneView*) = nullptr;
+void (*draw_scroll_plane)(int32_t) = nullptr;
+void (*pinta_m7_hook)(int32_t) = nullptr;
+void (*pinta_textos_hook)(int32_t) = nullptr;
+bool (*drawings_in_use)() = nullptr;
+void (*pinta_drawings_hook)() = nullptr;
+void (*readmouse_hook)() = nullptr;
+void (*demo_text_hook)() = nullptr;
+int32_t mouse_box[4] = {0, 0, -1, 0};
 
 namespace {
 
@@ -26,7 +39,9 @@ void restore_back_buffer()
     if (scroll0_covers_screen && scroll0_covers_screen()) return;
     if (background_to_buffer) {
         background_to_buffer();
-    } else if (old_restore_type == 0) {
+    } else if (old_restore_type == 0 && volcado_completo == 0) {
+        // A registered rectangle that covered the whole screen left no
+        // spans, only the flag: then the whole screen is restored.
         restore(copia, copia2);
     } else {
         std::memcpy(copia, copia2, static_cast<size_t>(vga_an) * static_cast<size_t>(vga_al));
@@ -35,15 +50,16 @@ void restore_back_buffer()
 
 void reset_process_marks()
 {
-    for (int32_t p = id_start; p <= id_end && iloc_len > 0; p += iloc_len) {
-        mem[p + layout::frame_done] = 0;
-        mem[p + layout::box_x1] = -1;
+    for (int32_t q = id_start; q <= id_end && iloc_len > 0; q += iloc_len) {
+        mem[q + layout::frame_done] = 0;
+        mem[q + layout::box_x1] = -1;
     }
+    mouse_box[2] = -1;
 }
 
-bool drawable(int32_t p)
+bool drawable(int32_t q)
 {
-    const int32_t* b = mem + p;
+    const int32_t* b = mem + q;
     const int32_t st = b[layout::status];
     // A depth of INT32_MIN never wins the choice (it starts below every
     // depth), so such a process is not drawn.
@@ -51,36 +67,127 @@ bool drawable(int32_t p)
            && b[layout::frame_done] == 0 && b[layout::z] != INT32_MIN;
 }
 
-// Painter's order: the deepest process first, equal depths in block order.
-// That is the order of choosing, again and again, the first block with the
-// largest depth among those not yet drawn; sorting the candidates once gives
-// the same order without a scan of every block per drawn process (10,000
-// processes would otherwise cost 10^8 steps a frame). The list keeps its
-// room from frame to frame. Only processes take part so far: the planes,
-// texts, drawings and pointer join the choice with their modules.
-void draw_in_depth_order()
+bool plane_runs(bool (*view)(int32_t, PlaneView*), int32_t n, PlaneView* out)
 {
-    static std::vector<int32_t> order;
+    return view && view(n, out);
+}
+
+struct OrderEntry {
+    int32_t depth;
+    int64_t rank;   // among equal depths, the lower rank is drawn first
+    DrawItem item;
+};
+
+// Painter's order: the deepest object first. The rule is that of choosing,
+// again and again, the first process block with the largest depth among
+// those not yet drawn, after which the mode-7 planes 0..9, the scroll planes
+// 0..9, the texts, the pointer and the drawings each take the choice over
+// when their depth is at least the best so far. The last category that
+// could take the choice wins a tie, so equal depths are drawn drawings,
+// pointer, texts, scroll 9..0, mode-7 9..0, processes in block order; a
+// process at the lowest depth never wins the choice (it starts below every
+// depth), every other layer always does in the end. Sorting the candidates
+// once by (depth, rank) gives the same order without a scan of every block
+// per drawn object (10,000 processes would otherwise cost 10^8 steps a
+// frame). The list keeps its room from frame to frame.
+std::vector<OrderEntry> order;
+std::vector<DrawItem> order_items;
+
+void build_order()
+{
     order.clear();
-    for (int32_t p = id_start; p <= id_end && iloc_len > 0; p += iloc_len) {
-        if (!drawable(p)) continue;
+    for (int32_t q = id_start; q <= id_end && iloc_len > 0; q += iloc_len) {
+        if (!drawable(q)) continue;
         // A process with nothing to draw only takes its turn: where it
         // falls in the order changes nothing, so it needs no place in it.
-        if (mem[p + layout::graphic] > 0 || mem[p + layout::direction_table] > 0)
-            order.push_back(p);
+        if (mem[q + layout::graphic] > 0 || mem[q + layout::direction_table] > 0)
+            order.push_back({mem[q + layout::z], int64_t{23} + q, {Layer::process, q}});
         else
-            mem[p + layout::frame_done] = 1;
+            mem[q + layout::frame_done] = 1;
     }
-    std::sort(order.begin(), order.end(), [](int32_t a, int32_t b) {
-        const int32_t za = mem[a + layout::z], zb = mem[b + layout::z];
-        return za != zb ? za > zb : a < b;
+    PlaneView view{};
+    for (int32_t n = 0; n < 10; ++n) {
+        if (plane_runs(m7_plane_view, n, &view))
+            order.push_back({mem[layout::m7 + n * layout::m7_len], 13 + (9 - n), {Layer::m7_plane, n}});
+        if (plane_runs(scroll_plane_view, n, &view))
+            order.push_back({mem[layout::scroll + n * layout::scroll_len], 3 + (9 - n), {Layer::scroll_plane, n}});
+    }
+    order.push_back({mem[layout::text_depth], 2, {Layer::texts, 0}});
+    order.push_back({mem[layout::mouse + 2], 1, {Layer::pointer, 0}});
+    order.push_back({mem[layout::drawing_depth], 0, {Layer::drawings, 0}});
+    std::sort(order.begin(), order.end(), [](const OrderEntry& a, const OrderEntry& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.rank < b.rank;
     });
-    for (const int32_t p : order) {
-        if (!drawable(p)) continue;   // changed while the ones before it were drawn
-        ide = p;
-        if (pinta_sprite_hook) pinta_sprite_hook();
-        mem[p + layout::frame_done] = 1;
+    order_items.clear();
+    for (const OrderEntry& en : order) order_items.push_back(en.item);
+}
+
+bool any_text()
+{
+    for (int i = 0; i < kDemoText; ++i)
+        if (texto[i].font) return true;
+    return false;
+}
+
+void draw_pointer()
+{
+    if (readmouse_hook) readmouse_hook();
+    mouse_box[2] = -1;
+    const int32_t* m = mem + layout::mouse;
+    const int32_t saved = v_function;
+    v_function = -1;   // errors of the pointer's graphic are not reported
+    x1s = -1;
+    put_sprite(m[3], m[4], m[0], m[1], m[5], m[6], m[7], m[8], copia, vga_an, vga_al);
+    v_function = saved;
+    if (x1s != -1) {
+        mouse_box[0] = x0s;
+        mouse_box[1] = y0s;
+        mouse_box[2] = x1s;
+        mouse_box[3] = y1s;
     }
+}
+
+void draw_item(const DrawItem& it)
+{
+    switch (it.layer) {
+    case Layer::drawings:
+        if (drawings_in_use && drawings_in_use() && pinta_drawings_hook) pinta_drawings_hook();
+        break;
+    case Layer::pointer:
+        draw_pointer();
+        break;
+    case Layer::texts:
+        if (any_text()) {
+            for (int k = 0; k < layout::temp_string_count; ++k)
+                reinterpret_cast<uint8_t*>(mem + imem_max + k * layout::temp_string_stride + 1)[0] = 0;
+            // The texts module draws here (pinta_textos (0)) once it exists.
+            if (pinta_textos_hook) pinta_textos_hook(0);
+        }
+        break;
+    case Layer::scroll_plane:
+        snum = it.index;
+        // The scroll module draws plane snum and its processes here.
+        if (draw_scroll_plane) draw_scroll_plane(it.index);
+        break;
+    case Layer::m7_plane:
+        // The mode-7 module draws plane n and its processes here.
+        if (pinta_m7_hook) pinta_m7_hook(it.index);
+        break;
+    case Layer::process:
+        if (!drawable(it.index)) break;   // changed while the ones before it were drawn
+        ide = it.index;
+        pinta_sprite();
+        mem[it.index + layout::frame_done] = 1;
+        break;
+    }
+}
+
+void draw_in_depth_order()
+{
+    build_order();
+    const int32_t saved_ide = ide;
+    for (const DrawItem& it : order_items) draw_item(it);
+    ide = saved_ide;
 }
 
 }  // namespace
@@ -101,6 +208,7 @@ void compose_frame()
     if (pre_process_buffer) pre_process_buffer();
     reset_process_marks();
     draw_in_depth_order();
+    if (demo_text_hook) demo_text_hook();   // the demo text, on top
     if (post_process_buffer) post_process_buffer();
 }
 
@@ -125,15 +233,32 @@ void palette_step()
 void register_drawn_areas()
 {
     if (mem[layout::dump_type] != 0 && mem[layout::restore_type] != 0) return;
-    for (int32_t p = id_start; p <= id_end && iloc_len > 0; p += iloc_len) {
-        const int32_t* b = mem + p;
+    for (int32_t q = id_start; q <= id_end && iloc_len > 0; q += iloc_len) {
+        const int32_t* b = mem + q;
         if (b[layout::box_x1] == -1) continue;
         volcado_parcial(b[layout::box_x0], b[layout::box_y0],
                         static_cast<int32_t>(static_cast<uint32_t>(b[layout::box_x1]) - static_cast<uint32_t>(b[layout::box_x0]) + 1u),
                         static_cast<int32_t>(static_cast<uint32_t>(b[layout::box_y1]) - static_cast<uint32_t>(b[layout::box_y0]) + 1u));
     }
-    // The windows of the planes, the pointer box and the texts' rectangles
-    // are registered by those layers once they exist.
+    PlaneView view{};
+    for (int32_t n = 0; n < 10; ++n) {
+        if (plane_runs(m7_plane_view, n, &view)) volcado_parcial(view.win_x, view.win_y, view.win_w, view.win_h);
+        if (plane_runs(scroll_plane_view, n, &view)) volcado_parcial(view.win_x, view.win_y, view.win_w, view.win_h);
+    }
+    if (mouse_box[2] != -1)
+        volcado_parcial(mouse_box[0], mouse_box[1],
+                        static_cast<int32_t>(static_cast<uint32_t>(mouse_box[2]) - static_cast<uint32_t>(mouse_box[0]) + 1u),
+                        static_cast<int32_t>(static_cast<uint32_t>(mouse_box[3]) - static_cast<uint32_t>(mouse_box[1]) + 1u));
+    for (int i = 0; i < kDemoText; ++i)
+        if (texto[i].font && texto[i].drawn_w != 0)
+            volcado_parcial(texto[i].drawn_x, texto[i].drawn_y, texto[i].drawn_w, texto[i].drawn_h);
+}
+
+const DrawItem* draw_order(int32_t* count)
+{
+    build_order();
+    *count = static_cast<int32_t>(order_items.size());
+    return order_items.data();
 }
 
 void frame_reset()
@@ -141,5 +266,18 @@ void frame_reset()
     std::memset(region, 0, sizeof region);
     pre_process_buffer = background_to_buffer = post_process_buffer = nullptr;
     scroll0_covers_screen = nullptr;
-    pinta_sprite_hook = nullptr;
+    m7_plane_view = nullptr;
+    draw_scroll_plane = nullptr;
+    pinta_m7_hook = nullptr;
+    pinta_textos_hook = nullptr;
+    drawings_in_use = nullptr;
+    pinta_drawings_hook = nullptr;
+    readmouse_hook = nullptr;
+    demo_text_hook = nullptr;
+    mouse_box[0] = mouse_box[1] = mouse_box[3] = 0;
+    mouse_box[2] = -1;
+    order.clear();
+    order_items.clear();
+    sprite_reset();
+    collision_reset();
 }

@@ -21,9 +21,34 @@ extern void (*post_process_buffer)();
 // and covers the whole screen, so nothing needs restoring (null: no plane).
 extern bool (*scroll0_covers_screen)();
 
-// Placeholder until the rasterizer exists: draws process `ide` (null: the
-// processes' graphics are not drawn).
-extern void (*pinta_sprite_hook)();
+// The layers drawn by the modules above this one, wired by the run layer
+// once those modules exist (null: the layer has nothing to draw). The
+// planes say whether plane n runs and where its window lies through
+// `scroll_plane_view` (render/sprite.h) and `m7_plane_view`.
+struct PlaneView;
+extern bool (*m7_plane_view)(int32_t n, PlaneView* out);
+extern void (*draw_scroll_plane)(int32_t n);   // scroll_simple or scroll_parallax of plane n
+extern void (*pinta_m7_hook)(int32_t n);       // pinta_m7
+extern void (*pinta_textos_hook)(int32_t from);   // pinta_textos: 0 the text objects, 256 the demo text
+extern bool (*drawings_in_use)();              // any of the 256 drawing slots used
+extern void (*pinta_drawings_hook)();          // pinta_drawings
+extern void (*readmouse_hook)();               // the mouse read before the pointer is drawn
+extern void (*demo_text_hook)();               // the demo text on top, in demo mode
+
+// One object of the draw order.
+enum class Layer : int32_t { process, m7_plane, scroll_plane, texts, pointer, drawings };
+struct DrawItem {
+    Layer layer;
+    int32_t index;   // process block, or plane number
+};
+// The draw order of this frame, deepest first; equal depths in the order
+// drawings, pointer, texts, scroll planes (higher number first), mode-7
+// planes (higher number first), processes (lower block first). Processes
+// with nothing to draw get their frame_done mark here and no place.
+const DrawItem* draw_order(int32_t* count);
+
+// The pointer's box of this frame (x1 = -1: not drawn).
+extern int32_t mouse_box[4];
 
 // Every region the whole screen.
 void init_regions();

@@ -140,6 +140,7 @@ void inicializacion()
     for (Cancion& c : cancion) c = Cancion{};
     InitSound();
     frame_end_hook = frame_end;
+    readmouse_hook = readmouse;   // the pointer is read again right before it is drawn
 }
 
 void interprete()

@@ -10,6 +10,7 @@
 #include "files/packfile.h"
 #include "graphics/font.h"
 #include "graphics/grtable.h"
+#include "graphics/loaders.h"
 #include "input/qorkeybo.h"
 #include "plugins/dll.h"
 #include "render/frame.h"
@@ -57,6 +58,7 @@ void reset_subsystems()
     video_reset();
     colors_reset();
     graphics_table_reset();
+    loaders_reset();
     clear_fonts_and_texts();
     frame_reset();
     stop_scroll_plane = stop_mode7_plane = nullptr;

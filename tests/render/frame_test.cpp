@@ -12,17 +12,6 @@
 
 using namespace layout;
 
-namespace {
-
-std::vector<int32_t> drawn;
-
-void record_sprite()
-{
-    drawn.push_back(ide);
-}
-
-}  // namespace
-
 using FrameTest = BuiltinFixture;
 
 TEST_F(FrameTest, ProcessesAreDrawnDeepestFirstAndEqualDepthsInBlockOrder)
@@ -57,11 +46,13 @@ TEST_F(FrameTest, ProcessesAreDrawnDeepestFirstAndEqualDepthsInBlockOrder)
     // Expected: INT32_MAX, the two 9s in block order, main (6), the 5s in
     // block order, then -3.
     const std::vector<int32_t> expected = {ids[9], ids[1], ids[3], id_start, ids[0], ids[2], ids[6]};
-    drawn.clear();
-    pinta_sprite_hook = record_sprite;
-    frame_end();
-    pinta_sprite_hook = nullptr;
+    std::vector<int32_t> drawn;
+    int32_t n = 0;
+    const DrawItem* items = draw_order(&n);
+    for (int32_t i = 0; i < n; ++i)
+        if (items[i].layer == Layer::process) drawn.push_back(items[i].index);
     EXPECT_EQ(drawn, expected);
+    frame_end();
     for (size_t i = 0; i < ids.size(); ++i)
         EXPECT_EQ(mem[ids[i] + frame_done], blocks[i].done ? 1 : 0) << "block " << i;
 }

@@ -15,13 +15,9 @@ namespace {
 // any other code without a handler, or a listed code that gained one
 // without this list being updated, fails.
 const std::vector<std::string> kNotBuiltYet = {
-    "load_pal", "load_fpg", "start_scroll", "stop_scroll", "out_region", "graphic_info",
-    "collision", "load_fnt", "write", "write_int", "delete_text", "move_text", "unload_fpg",
-    "define_region", "xput", "put", "put_screen", "map_xput", "map_put", "put_pixel", "get_pixel",
-    "map_put_pixel", "map_get_pixel", "get_point", "clear_screen", "refresh_scroll", "start_mode7",
-    "stop_mode7", "map_block_copy", "move_scroll", "get_real_point", "convert_palette",
-    "load_map/pcx", "unload_map/pcx", "unload_fnt", "new_map", "screen_copy", "save_pcx", "draw",
-    "delete_draw", "move_draw", "save_map", "write_in_map", "load_screen", "force_pal",
+    "start_scroll", "stop_scroll", "load_fnt", "write", "write_int", "delete_text", "move_text",
+    "refresh_scroll", "start_mode7", "stop_mode7", "move_scroll", "unload_fnt", "draw", "delete_draw",
+    "move_draw", "write_in_map",
 };
 
 TEST(Registry, EveryBuiltinHasAHandlerExceptThoseNotBuiltYet)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -12,7 +13,9 @@
 
 namespace {
 
-// Grids drawn as text: '#' blocked, '.' free; each character one cell.
+// Grids drawn as text: '#' blocked, '.' free; each character one cell. The
+// grid is a single graphic of file 0, laid out as map codes are (its block
+// starts 1330 bytes before the header, and the graphics table releases it).
 class PathFinding : public BuiltinFixture {
 public:
     static constexpr int32_t kCode = 1000;     // map code of the grid in file 0
@@ -22,12 +25,19 @@ public:
     void set_grid(const std::vector<std::string>& rows)
     {
         const int32_t w = static_cast<int32_t>(rows[0].size()), h = static_cast<int32_t>(rows.size());
-        block.assign(64 + static_cast<size_t>(w) * h, 0);
-        std::memcpy(&block[52], &w, 4);
-        std::memcpy(&block[56], &h, 4);
+        if (g[0].grf[kCode]) std::free(g[0].grf[kCode] - 1330);
+        size = 64 + static_cast<size_t>(w) * h;
+        uint8_t* gr = static_cast<uint8_t*>(std::calloc(1330 + size, 1)) + 1330;
+        std::memcpy(gr + 52, &w, 4);
+        std::memcpy(gr + 56, &h, 4);
         for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) block[64 + y * w + x] = rows[y][x] == '#' ? 1 : 0;
-        g[0].grf[kCode] = block.data();
+            for (int32_t x = 0; x < w; ++x) gr[64 + y * w + x] = rows[y][x] == '#' ? 1 : 0;
+        g[0].grf[kCode] = gr;
+    }
+    // The grid graphic's bytes as they are now.
+    std::vector<uint8_t> grid() const
+    {
+        return std::vector<uint8_t>(g[0].grf[kCode], g[0].grf[kCode] + size);
     }
     void place(int32_t x, int32_t y)
     {
@@ -42,7 +52,7 @@ public:
     {
         return std::vector<int32_t>(mem + kRoute, mem + kRoute + 2 * points);
     }
-    std::vector<uint8_t> block;
+    size_t size = 0;
 };
 
 int32_t mid(int32_t cell)
@@ -80,13 +90,13 @@ TEST_F(PathFinding, RoutesAsTheirCornersNeedThem)
 TEST_F(PathFinding, AProcessInAWallStillLeavesAndTheMapIsRestored)
 {
     set_grid({"#....", "#....", "....."});
-    const std::vector<uint8_t> before = block;
+    const std::vector<uint8_t> before = grid();
     place(5, 5);
     const int32_t n = find(0, 45, 25);
     ASSERT_GE(n, 1);
     EXPECT_EQ(mem[kRoute + 2 * n - 2], 45);
     EXPECT_EQ(mem[kRoute + 2 * n - 1], 25);
-    EXPECT_EQ(block, before);
+    EXPECT_EQ(grid(), before);
 }
 
 TEST_F(PathFinding, LeastCostModeGoesTheShortWayAroundAUWall)
@@ -181,7 +191,7 @@ TEST_F(PathFinding, RandomMapsEndOnTheGridAndRestoreTheMap)
             for (auto& ch : row)
                 if (rng() % 100 < 30) ch = '#';
         set_grid(rows);
-        const std::vector<uint8_t> before = block;
+        const std::vector<uint8_t> before = grid();
         const int32_t sx = static_cast<int32_t>(rng() % (kTile * w)), sy = static_cast<int32_t>(rng() % (kTile * h));
         const int32_t tx = static_cast<int32_t>(rng() % (kTile * w)), ty = static_cast<int32_t>(rng() % (kTile * h));
         place(sx, sy);
@@ -195,7 +205,7 @@ TEST_F(PathFinding, RandomMapsEndOnTheGridAndRestoreTheMap)
                 EXPECT_GE(mem[kRoute + 2 * i + 1], 0);
                 EXPECT_LT(mem[kRoute + 2 * i + 1], kTile * h);
             }
-            EXPECT_EQ(block, before);
+            EXPECT_EQ(grid(), before);
         }
     }
 }
