@@ -20,6 +20,7 @@
 #include "vm/clock.h"
 #include "vm/errors.h"
 #include "vm/interp.h"
+#include "vm/interrupt.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"
 
@@ -47,6 +48,7 @@ void files_reset()
 void reset_subsystems()
 {
     errors_reset();
+    interrupt_reset();
     interp_reset();
     procesos_reset();
     clock_reset();
