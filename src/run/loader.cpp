@@ -153,11 +153,16 @@ std::string own_path(const char* argv0)
 // SDL with every subsystem. Without a display (and no driver chosen by the
 // user) the run goes on headless through SDL's dummy drivers, and says so
 // once. SDL would otherwise pick a display-less driver of its own, or fail.
+// A setting given as an empty string counts as not given, as SDL takes it.
+bool is_set(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
 bool no_display()
 {
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (!x || !*x) && (!wayland || !*wayland);
+    return !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY");
 }
 
 bool started_headless()
@@ -170,7 +175,7 @@ bool started_headless()
 void start_headless()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!is_set("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_Init(0xFFFF) == 0) {
         std::fprintf(stderr, "qora: no display could be opened; running headless\n");
         return;
@@ -180,7 +185,7 @@ void start_headless()
 
 void start_sdl()
 {
-    const bool user_chose = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    const bool user_chose = is_set("SDL_VIDEODRIVER");
     if (!user_chose && no_display()) return start_headless();
     if (SDL_Init(0xFFFF) == 0) {
         if (user_chose || !started_headless()) return;
