@@ -17,6 +17,7 @@
 #include "video/v.h"
 #include "vm/errors.h"
 #include "run/lifecycle.h"
+#include "run/listing.h"
 #include "vm/interrupt.h"
 #include "vm/mem.h"
 #include "vm/qorlengu.h"
@@ -429,6 +430,7 @@ void qora_main(int arg_count, char** args)
     }
     program_bytes.clear();
     program_bytes.shrink_to_fit();
+    load_listing(program);
     copy_arguments(arg_count - 1, args + 1);
 
     kbdInit();

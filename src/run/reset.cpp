@@ -14,6 +14,7 @@
 #include "render/frame.h"
 #include "render/mode.h"
 #include "run/frame_loop.h"
+#include "run/listing.h"
 #include "run/loader.h"
 #include "video/colors.h"
 #include "video/v.h"
@@ -49,6 +50,7 @@ void reset_subsystems()
 {
     errors_reset();
     interrupt_reset();
+    listing_reset();
     interp_reset();
     procesos_reset();
     clock_reset();
