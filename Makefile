@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 10
 
-.PHONY: all deps build check unit-alone release layers demo sanitize fuzz bench clean
+.PHONY: all deps build check unit-alone release layers demo docs package package-test sanitize fuzz bench clean
 
 all: build
 
@@ -41,8 +41,24 @@ layers:
 	@scripts/check-layers
 
 # Runs the example in a window, or headless when no display can be opened.
-demo: build
+# Builds only what the demo needs: the run-time, qasm and the example.
+demo: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target qora examples
 	@scripts/run-demo $(BUILD)
+
+# Copies the built-in reference and README.md's list of built-ins not built
+# yet, which the build makes, into the source tree.
+docs: build
+	cmake -DMODE=update -DSOURCE=. -DGENERATED=$(BUILD)/docs -P cmake/BuiltinDocs.cmake
+
+# A Debian package of the run-time, the tools, the docs and the manual pages.
+package: release
+	cd $(BUILD)-release && cpack -G DEB
+
+# The package installed into a scratch root (dpkg -x, no root needed) runs
+# the example with the installed qora.
+package-test: package
+	scripts/package-test $(BUILD)-release
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

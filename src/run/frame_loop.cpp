@@ -15,6 +15,7 @@
 #include "video/v.h"
 #include "vm/arith.h"
 #include "vm/clock.h"
+#include "vm/interrupt.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"
 
@@ -218,9 +219,11 @@ void frame_end()
     register_drawn_areas();
 }
 
-// One frame. During the splash a frame only drains the events.
+// One frame. During the splash a frame only drains the events. A stop asked
+// for by a signal ends the run here, before anything of the frame runs.
 void mainloop()
 {
+    poll_stop();
     if (splashtime > 0) {
         if (static_cast<int64_t>(tick_source()) - oldticks < splashtime) {
             tecla();

@@ -1,9 +1,11 @@
 #include "run/loader.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,8 @@
 #include "video/v.h"
 #include "vm/errors.h"
 #include "run/lifecycle.h"
+#include "run/listing.h"
+#include "vm/interrupt.h"
 #include "vm/mem.h"
 #include "vm/qorlengu.h"
 
@@ -30,11 +34,69 @@ int32_t word_at(const uint8_t* p)
                                 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
-[[noreturn]] void refuse(const char* line)
+// The program being loaded, as the user named it, for the detail lines.
+std::string program_name;
+
+// One line on standard error naming the program and why it is refused,
+// after the standard output line the refusal prints.
+void explain(const std::string& detail)
+{
+    std::fflush(stdout);
+    if (program_name.empty())
+        std::fprintf(stderr, "qora: %s\n", detail.c_str());
+    else
+        std::fprintf(stderr, "qora: %s: %s\n", program_name.c_str(), detail.c_str());
+}
+
+[[noreturn]] void refuse(const char* line, const std::string& detail)
 {
     if (line) std::printf("%s\n", line);
+    explain(detail);
     qor_exit(26);
 }
+
+// Why the program file cannot be opened as a file, or "" when it can.
+std::string unopenable(const char* path)
+{
+    struct stat st {};
+    if (stat(path, &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return std::strerror(errno);
+    std::fclose(f);
+    return {};
+}
+
+const char* const kUsage =
+    "usage: qora GAME.qor [ARGUMENTS...]   run a compiled game\n"
+    "       qora --help | --version\n"
+    "\n"
+    "Up to ten arguments reach the game (the program file's name is the first).\n"
+    "A game bundled into one file with qora-bundle runs when started by name.\n"
+    "The run ends when no process is left, when the game calls exit, on an\n"
+    "error, or by the keys below; the status is 26 or the game's exit code\n"
+    "(130 after Control+C in the terminal, 143 after SIGTERM).\n"
+    "\n"
+    "Keys:\n"
+    "  Control+Escape, Alt+X   end the run (so does closing the window)\n"
+    "  Alt+Enter               full screen on and off\n"
+    "  Control+Alt+P           screenshot SNAP0000.PCX, SNAP0001.PCX, ...\n"
+    "  Control+Alt+0           start recording frames into frames/out00006.bmp, ...\n"
+    "  Control+Alt+9           stop recording\n"
+    "\n"
+    "Settings (environment variables, all off by default):\n"
+    "  QORA_SCALE=N                 window scale factor 1..16 (default: the\n"
+    "                               largest that fits the desktop, at most 4)\n"
+    "  QORA_KEYBOARD=positional     keys by their place, not their labels\n"
+    "  QORA_SKIP_SPLASH=1           no one-second start-up picture\n"
+    "  QORA_UNPACED=1               frames do not wait for their time\n"
+    "  SDL_VIDEODRIVER, SDL_AUDIODRIVER   SDL's own choice of drivers; without a\n"
+    "                               display qora runs headless (dummy drivers)\n"
+    "\n"
+    "Files written in the working directory: videoout.txt (video log),\n"
+    "fout.txt and zipout.txt (file lookup logs), the screenshots and frames/.\n"
+    "With GAME.qor.lst (qasm -l) beside the program, run-time errors name the\n"
+    "source line. Documentation: README.md, docs/behaviour.md, docs/builtins.md.\n";
 
 // Reads `count` bytes at `offset` of a file (count < 0: to the end).
 bool read_file(const char* path, std::vector<uint8_t>& bytes, int64_t offset = 0, int64_t count = -1)
@@ -90,34 +152,97 @@ std::string own_path(const char* argv0)
 }
 
 // SDL with every subsystem. Without a display (and no driver chosen by the
-// user) the run goes on headless through SDL's dummy drivers, and says so.
-void start_sdl()
+// user) the run goes on headless through SDL's dummy drivers, and says so
+// once. SDL would otherwise pick a display-less driver of its own, or fail.
+// A setting given as an empty string counts as not given, as SDL takes it.
+bool is_set(const char* name)
 {
-    if (SDL_Init(0xFFFF) == 0) return;
-    if (!std::getenv("SDL_VIDEODRIVER")) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (SDL_Init(0xFFFF) == 0) {
-            std::fprintf(stderr, "qora: no display could be opened; running headless\n");
-            return;
-        }
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+bool no_display()
+{
+    return !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY");
+}
+
+bool started_headless()
+{
+    char name[32] = {};
+    if (!SDL_VideoDriverName(name, sizeof name)) return false;
+    return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
+}
+
+void start_headless()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!is_set("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_Init(0xFFFF) == 0) {
+        std::fprintf(stderr, "qora: no display could be opened; running headless\n");
+        return;
     }
     std::fprintf(stderr, "qora: SDL start-up failed: %s\n", SDL_GetError());
+}
+
+void start_sdl()
+{
+    const bool user_chose = is_set("SDL_VIDEODRIVER");
+    if (!user_chose && no_display()) return start_headless();
+    if (SDL_Init(0xFFFF) == 0) {
+        if (user_chose || !started_headless()) return;
+        SDL_Quit();
+        return start_headless();
+    }
+    if (!user_chose) return start_headless();
+    std::fprintf(stderr, "qora: SDL start-up failed: %s\n", SDL_GetError());
+}
+
+// Why a zlib stream that would not unpack failed: run through it again,
+// keeping nothing, to tell a stream cut short from a damaged one.
+const char* stream_fault(const uint8_t* in, size_t size)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return "not enough memory to unpack its compressed data";
+    zs.next_in = const_cast<Bytef*>(in);
+    zs.avail_in = static_cast<uInt>(size);
+    uint8_t sink[1 << 14];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = sink;
+        zs.avail_out = sizeof sink;
+        rc = inflate(&zs, Z_NO_FLUSH);
+    }
+    inflateEnd(&zs);
+    if (rc == Z_BUF_ERROR) return "the compressed data ends early";
+    if (rc == Z_MEM_ERROR) return "not enough memory to unpack its compressed data";
+    return "its compressed data is damaged";
 }
 
 }  // namespace
 
 LoadStatus load_image(const uint8_t* image, size_t image_size, std::string* detail)
 {
-    if (image_size < 3) return LoadStatus::not_a_program;
+    // Every refusal leaves its cause in `detail`.
+    const auto refusal = [detail](LoadStatus status, const std::string& why) {
+        if (detail) *detail = why;
+        return status;
+    };
+    if (image_size < 3)
+        return refusal(LoadStatus::not_a_program,
+                       "not a compiled program (" + std::to_string(image_size) + " bytes, too short for a kind byte)");
     size_t h;
+    char kind_text[96];
+    std::snprintf(kind_text, sizeof kind_text, "not a compiled program (first byte 0x%02X, kind byte 0x%02X)", image[0],
+                  image[2]);
     switch (image[2]) {
     case kind_long: h = header_offset_long; break;
     case kind_short: h = header_offset_short; break;
-    case kind_refused: return LoadStatus::refused_silently;
-    default: return LoadStatus::unknown_kind;
+    case kind_refused: return refusal(LoadStatus::refused_silently, "its kind byte 0x73 marks a program this run-time does not run");
+    default: return refusal(LoadStatus::unknown_kind, kind_text);
     }
-    if (image_size < h + 40) return LoadStatus::not_a_program;
+    if (image_size < h + 40)
+        return refusal(LoadStatus::not_a_program, "the file ends before its header (" + std::to_string(image_size) +
+                                                      " bytes, the header ends at byte " + std::to_string(h + 40) + ")");
     int32_t hw[header_words];
     for (int i = 0; i < header_words; ++i) hw[i] = word_at(image + h + 4 * i);
 
@@ -144,12 +269,15 @@ LoadStatus load_image(const uint8_t* image, size_t image_size, std::string* deta
         if (cells > 0x200000) cells = 0x200000;
     }
     const int64_t total = cells + after_image + filenames_bytes / 4;
-    if (total > 0x7FFFFFFF / 4) return LoadStatus::no_memory;
+    if (total > 0x7FFFFFFF / 4)
+        return refusal(LoadStatus::no_memory, "its memory image of " + std::to_string(cells) + " cells is too large");
     if (hw[9] < 0 || 36 + static_cast<int64_t>(hw[9]) > cells * 4 || end > cells) {
         if (detail) *detail = "its code and data do not fit in its memory image";
         return LoadStatus::too_big;
     }
-    if (!mem_allocate(static_cast<int32_t>(total))) return LoadStatus::no_memory;
+    if (!mem_allocate(static_cast<int32_t>(total)))
+        return refusal(LoadStatus::no_memory,
+                       "not enough memory for its image of " + std::to_string(cells) + " cells");
     imem_max = static_cast<int32_t>(cells);
     filenames = 4 * (imem_max + after_image);
     for (int i = 0; i < temp_string_count; ++i) {
@@ -161,8 +289,15 @@ LoadStatus load_image(const uint8_t* image, size_t image_size, std::string* deta
 
     uLongf room = static_cast<uLongf>(hw[9]);
     const uint8_t* stream = image + h + 40;
-    if (uncompress(memb + 36, &room, stream, static_cast<uLong>(image_size - h - 40)) != Z_OK)
-        return LoadStatus::no_memory;
+    const uLong stream_size = static_cast<uLong>(image_size - h - 40);
+    switch (uncompress(memb + 36, &room, stream, stream_size)) {
+    case Z_OK: break;
+    case Z_BUF_ERROR:
+        return refusal(LoadStatus::no_memory, "its compressed data unpacks to more than the " +
+                                                  std::to_string(hw[9]) + " bytes its header gives");
+    case Z_MEM_ERROR: return refusal(LoadStatus::no_memory, "not enough memory to unpack its compressed data");
+    default: return refusal(LoadStatus::no_memory, stream_fault(stream, stream_size));
+    }
 
     // Flag bits of cell 0, each removed when present.
     uint32_t kind = static_cast<uint32_t>(mem[program_kind]);
@@ -177,7 +312,10 @@ LoadStatus load_image(const uint8_t* image, size_t image_size, std::string* deta
         demo = 1;
     }
     mem[program_kind] = static_cast<int32_t>(kind);
-    return kind > 1 ? LoadStatus::not_a_program : LoadStatus::ok;
+    if (kind > 1)
+        return refusal(LoadStatus::not_a_program,
+                       "not a compiled program (program kind " + std::to_string(kind) + ", not 0 or 1)");
+    return LoadStatus::ok;
 }
 
 void copy_arguments(int count, const char* const* args)
@@ -209,11 +347,30 @@ void copy_arguments(int count, const char* const* args)
     }
 }
 
+void answer_info_option(int arg_count, char** args)
+{
+    if (arg_count != 2) return;
+    const bool help = std::strcmp(args[1], "--help") == 0 || std::strcmp(args[1], "-h") == 0;
+    const bool version = std::strcmp(args[1], "--version") == 0;
+    if (!help && !version) return;
+    // A bundled game's arguments are the game's own.
+    uint32_t a = 0, b = 0;
+    if (appended_program(own_path(args[0]).c_str(), &a, &b)) return;
+    if (version)
+        std::printf("qora %s\n", QORA_VERSION);
+    else
+        std::fputs(kUsage, stdout);
+    std::fflush(stdout);
+    std::exit(0);
+}
+
 void qora_main(int arg_count, char** args)
 {
+    answer_info_option(arg_count, args);
     putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS=center"));
     std::atexit(SDL_Quit);
     start_sdl();
+    install_stop_handlers();
     std::remove("DEBUGSRC.TXT");
     if (!getcwd(qorpath, sizeof qorpath)) qorpath[0] = 0;
 
@@ -224,18 +381,25 @@ void qora_main(int arg_count, char** args)
     if (!appended) {
         if (arg_count < 2) {
             std::printf("QORA run-time %s - plays compiled games - https://qora.invalid\n", QORA_VERSION);
-            refuse("Error: Needs a QOR executable to load.");
+            refuse("Error: Needs a QOR executable to load.",
+                   "no program file named (usage: qora GAME.qor [ARGUMENTS...]; qora --help)");
         }
         program = args[1];
+        program_name = program;
+        if (const std::string why = unopenable(program); !why.empty())
+            refuse("Error: Needs a QOR executable to load!", why);
     } else if (arg_count < 2 && chdir("resources") != 0) {
         // The working directory stays as it was.
     }
+    if (appended) program_name = self;
     const int64_t length = file_length(program);
-    if (length < 0) refuse("Error: Needs a QOR executable to load!");
+    if (length < 0) refuse("Error: Needs a QOR executable to load!", std::strerror(errno));
 
     int64_t start = 0;
     if (appended) {
-        if (static_cast<int64_t>(a) + b + 10 > length) refuse("Error: Needs a QOR executable to load.");
+        if (static_cast<int64_t>(a) + b + 10 > length)
+            refuse("Error: Needs a QOR executable to load.",
+                   "its trailer gives a program and an archive larger than the file");
         start = length - 10 - a - b;
         if (b != 0) {
             datastartpos = start + a;
@@ -245,22 +409,28 @@ void qora_main(int arg_count, char** args)
     // In a bundled game the error texts end where the game begins.
     inicializa_textos(self.c_str(), appended ? start : -1);
     std::vector<uint8_t> program_bytes;
-    if (!read_file(program, program_bytes, start, length - start)) refuse("Error: Needs a QOR executable to load!");
+    if (!read_file(program, program_bytes, start, length - start))
+        refuse("Error: Needs a QOR executable to load!", std::strerror(errno));
     std::string detail;
     switch (load_image(program_bytes.data(), program_bytes.size(), &detail)) {
     case LoadStatus::ok: break;
-    case LoadStatus::refused_silently: refuse(nullptr);
-    case LoadStatus::unknown_kind: refuse("Unknown qor code, aborting");
-    case LoadStatus::not_a_program: refuse("Error: Needs a QOR executable to load.");
+    case LoadStatus::refused_silently: refuse(nullptr, detail);
+    case LoadStatus::unknown_kind: refuse("Unknown qor code, aborting", detail);
+    case LoadStatus::not_a_program: refuse("Error: Needs a QOR executable to load.", detail);
     case LoadStatus::bad_layout:
     case LoadStatus::too_big: {
         const std::string line = "Error: This program cannot be run: " + detail + ".";
-        refuse(line.c_str());
+        refuse(line.c_str(), "cannot be run: " + detail);
     }
-    case LoadStatus::no_memory: exer(1);
+    case LoadStatus::no_memory:
+        // Fatal error 1 prints its line without a line feed: the detail
+        // comes first so that the two do not run together on a terminal.
+        explain(detail);
+        exer(1);
     }
     program_bytes.clear();
     program_bytes.shrink_to_fit();
+    load_listing(program);
     copy_arguments(arg_count - 1, args + 1);
 
     kbdInit();

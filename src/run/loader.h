@@ -33,7 +33,7 @@ enum class LoadStatus {
 
 // Loads an image (from its first byte to the end of the file) into a new
 // memory image: steps from the kind byte to the flag bits. `detail` receives
-// a message for bad_layout and too_big.
+// the cause of every refusal, in words fit to follow the file name.
 LoadStatus load_image(const uint8_t* image, size_t size, std::string* detail);
 
 // Copies game arguments into the argument area and sets argc/argv. An
@@ -42,4 +42,6 @@ LoadStatus load_image(const uint8_t* image, size_t size, std::string* detail);
 void copy_arguments(int count, const char* const* args);
 
 // The whole start: loading, the run loop, the exit. Never returns.
+// `qora --help` and `qora --version` answer and exit with status 0 (a
+// bundled game passes them to the game instead).
 [[noreturn]] void qora_main(int argc, char** argv);

@@ -16,6 +16,7 @@
 #include "render/frame.h"
 #include "render/mode.h"
 #include "run/frame_loop.h"
+#include "run/listing.h"
 #include "run/loader.h"
 #include "scene/ia.h"
 #include "video/colors.h"
@@ -23,6 +24,7 @@
 #include "vm/clock.h"
 #include "vm/errors.h"
 #include "vm/interp.h"
+#include "vm/interrupt.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"
 
@@ -50,6 +52,8 @@ void files_reset()
 void reset_subsystems()
 {
     errors_reset();
+    interrupt_reset();
+    listing_reset();
     interp_reset();
     procesos_reset();
     clock_reset();

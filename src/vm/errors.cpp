@@ -23,6 +23,7 @@ void default_exit_hook(int status)
     std::exit(status);
 }
 void (*exit_hook)(int status) = default_exit_hook;
+const char* (*source_of_cell_hook)(int32_t cell) = nullptr;
 
 namespace {
 
@@ -37,6 +38,21 @@ const char* fatal_message(int k)
     case 2: return "Too many process!";
     case 3: return "Stack overflow!";
     default: return "Internal error!";
+    }
+}
+
+const char* source_of(int32_t cell)
+{
+    return source_of_cell_hook ? source_of_cell_hook(cell) : nullptr;
+}
+
+// The source line of the instruction being run, on standard error, for the
+// reports whose standard output line is fixed.
+void note_source()
+{
+    if (const char* where = source_of(op_at)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "qora: at %s (code cell %d)\n", where, op_at);
     }
 }
 
@@ -85,18 +101,23 @@ void e(int n)
     if (ignore_errors == 1) return;
     const char* name = v_function >= 0 && v_function < kBuiltinCount ? fname[v_function] : "?";
     std::printf("Error %d (%s) %s\n\n", n, name, error_text(n));
+    note_source();
     qor_exit(26);
 }
 
 void exer(int k)
 {
     std::printf("Error: %s", fatal_message(k));
+    note_source();
     qor_exit(26);
 }
 
 void runtime_fault(const char* message)
 {
-    std::printf("Error: %s, in the instruction at code cell %d.\n", message, op_at);
+    if (const char* where = source_of(op_at))
+        std::printf("Error: %s, in the instruction at code cell %d (%s).\n", message, op_at, where);
+    else
+        std::printf("Error: %s, in the instruction at code cell %d.\n", message, op_at);
     qor_exit(26);
 }
 
@@ -135,4 +156,5 @@ void errors_reset()
     op_at = 0;
     restore_count = 0;
     exit_hook = default_exit_hook;
+    source_of_cell_hook = nullptr;
 }

@@ -35,6 +35,11 @@ void restore_host();
 // run by `qor_exit` in the order they were registered. At most 8.
 void on_exit_restore(void (*restore)());
 
+// Where the instruction at a code cell was written ("file.qasm:12"), or
+// null when unknown; installed by the run layer when a listing lies beside
+// the program. Error reports add it.
+extern const char* (*source_of_cell_hook)(int32_t cell);
+
 // The final step of `qor_exit`; defaults to std::exit.
 extern void (*exit_hook)(int status);
 // The exit hook's start value (std::exit).

@@ -1,4 +1,4 @@
-# cmake -DQASM=... -DWORK=dir -P cli.cmake
+# cmake -DQASM=... -DWORK=dir -DVERSION=x.y.z -P cli.cmake
 # The command line: help, error reports with file:line and the exit status,
 # disassembly to standard output, and the dependency file.
 file(MAKE_DIRECTORY ${WORK})
@@ -39,8 +39,10 @@ expect("dependency file" "${dep}" "${WORK}/good.qor: ${WORK}/good.qasm ${WORK}/p
 
 execute_process(COMMAND ${QASM} --disasm ${WORK}/good.qor RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 expect("disassembly status" "${rc}" "0")
-string(FIND "${out}" "    push 7\n    call_builtin exit\n" at)
-if(at LESS 0)
+# Each instruction ends with its code cell: push 7 two cells before the call.
+string(REGEX MATCH "    push 7 +; cell ([0-9]+)\n    call_builtin exit +; cell ([0-9]+)\n" found "${out}")
+math(EXPR after_push "${CMAKE_MATCH_1} + 2")
+if(NOT found OR NOT after_push EQUAL CMAKE_MATCH_2)
     message(FATAL_ERROR "unexpected disassembly:\n${out}")
 endif()
 
@@ -48,3 +50,46 @@ file(WRITE ${WORK}/junk.qor "not a program")
 execute_process(COMMAND ${QASM} --disasm ${WORK}/junk.qor RESULT_VARIABLE rc ERROR_VARIABLE err)
 expect("junk status" "${rc}" "1")
 expect("junk report" "${err}" "${WORK}/junk.qor: no header at the offset the kind byte gives (kind byte 0x74)\n")
+
+# Unreadable input: "file: reason" from the system, status 1, never an
+# abort and never a line number 0; the same for assembling and --disasm.
+file(MAKE_DIRECTORY ${WORK}/a_directory.qasm)
+foreach(case "${WORK}/a_directory.qasm|Is a directory" "${WORK}/nosuch.qasm|No such file or directory")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 path)
+    list(GET parts 1 reason)
+    foreach(mode assemble disasm)
+        if(mode STREQUAL "disasm")
+            execute_process(COMMAND ${QASM} --disasm ${path} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+        else()
+            execute_process(COMMAND ${QASM} ${path} -o ${WORK}/unused.qor RESULT_VARIABLE rc ERROR_VARIABLE err)
+        endif()
+        expect("${mode} ${path} status" "${rc}" "1")
+        expect("${mode} ${path} report" "${err}" "${path}: ${reason}\n")
+    endforeach()
+endforeach()
+
+execute_process(COMMAND ${QASM} --version RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+expect("--version status" "${rc}" "0")
+expect("--version line" "${out}" "qasm (qora) ${VERSION}\n")
+
+# The listing: one line per statement with its first cell, its cells and
+# its source line, in cell order.
+file(WRITE ${WORK}/listed.qasm ".process main\n    push 7\n\n    push 0\n    call_builtin exit\n")
+execute_process(COMMAND ${QASM} ${WORK}/listed.qasm -l ${WORK}/listed.lst RESULT_VARIABLE rc)
+expect("listing status" "${rc}" "0")
+file(STRINGS ${WORK}/listed.lst lines)
+list(FILTER lines EXCLUDE REGEX "^#")
+list(LENGTH lines count)
+expect("listing lines" "${count}" "4")
+list(GET lines 0 prologue)
+list(GET lines 1 push7)
+list(GET lines 2 push0)
+string(REGEX MATCH "^([0-9]+)\t2\t00000020 00000001\t${WORK}/listed.qasm:1$" found "${prologue}")
+if(NOT found)
+    message(FATAL_ERROR "listing: prologue line [${prologue}]")
+endif()
+math(EXPR push7_cell "${CMAKE_MATCH_1} + 2")
+expect("listing: push 7" "${push7}" "${push7_cell}\t2\t00000001 00000007\t${WORK}/listed.qasm:2")
+math(EXPR push0_cell "${CMAKE_MATCH_1} + 4")
+expect("listing: push 0 after a blank line" "${push0}" "${push0_cell}\t2\t00000001 00000000\t${WORK}/listed.qasm:4")

@@ -79,7 +79,7 @@ TEST(QasmDisasm, RoundTripsByteForByte)
 
 TEST(QasmDisasm, PrintsCodeAsInstructionsAndTheRestAsData)
 {
-    const auto bytes = build(
+    const std::string source = std::string(
         ".set fps = 3\n"
         ".global string msg[8] = \"hi there\"\n"
         ".process main\n"
@@ -94,12 +94,19 @@ TEST(QasmDisasm, PrintsCodeAsInstructionsAndTheRestAsData)
         ".function helper\n"
         "    return\n"
         "    .cell 7, 8\n");
+    const auto bytes = build(source);
     std::string text;
     EXPECT_EQ(round_trip(bytes, &text), bytes);
-    for (const char* part : {".set fps = 3\n", ".cell 0xDAD00007   ; string header: up to 8 characters",
-                             ".bytes \"hi there\", 0", ".process main = 1\n", "    push_local x\n",
-                             "    push_global fps\n    .cell 0x103   ; runs as or\n", "    call_process func_", "    call_builtin load_pcm/wav\n",
-                             ".function func_", "    return\n", "    .cell 7, 8\n", "; local template"}) {
+    // Each instruction ends with its code cell; main's body starts after its
+    // two-cell prologue.
+    const int32_t body = assemble(source).entries.at("main") + 2;
+    const auto at = [&](int32_t offset) { return "; cell " + std::to_string(body + offset) + "\n"; };
+    for (const std::string& part : {std::string(".set fps = 3\n"), std::string(".cell 0xDAD00007   ; string header: up to 8 characters"),
+                             std::string(".bytes \"hi there\", 0"), std::string(".process main = 1\n"), "    push_local x                    " + at(0),
+                             "    push_global fps                 " + at(2) + "    .cell 0x103   ; runs as or, cell " + std::to_string(body + 4) + "\n",
+                             std::string("    call_process func_"), "    call_builtin load_pcm/wav       " + at(7),
+                             std::string(".function func_"), std::string("    return                          ; cell "),
+                             std::string("    .cell 7, 8\n"), std::string("; local template")}) {
         SCOPED_TRACE(part);
         EXPECT_TRUE(contains(text, part)) << text;
     }
@@ -107,7 +114,7 @@ TEST(QasmDisasm, PrintsCodeAsInstructionsAndTheRestAsData)
     const size_t label = text.find("L_");
     ASSERT_NE(label, std::string::npos);
     const std::string name = text.substr(label, text.find_first_of(":\n", label) - label);
-    EXPECT_TRUE(contains(text, name + ":\n    jump " + name + "\n    .cell 259\n")) << text;
+    EXPECT_TRUE(contains(text, name + ":\n    jump " + name + "                     " + at(9) + "    .cell 259\n")) << text;
 }
 
 TEST(QasmDisasm, ForeignStreamIsNotedAndEveryCellKept)

@@ -15,14 +15,25 @@
 #include <string>
 #include <vector>
 
+#include "../common/tool.h"
 #include "files/osdep.h"
 #include "files/packfile.h"
 
 namespace {
 
+const char* const kUsage =
+    "usage: qora-bundle GAME.qor [ARCHIVE.zip] -o OUT [--runtime PATH]\n"
+    "       qora-bundle --help | --version\n"
+    "\n"
+    "Writes OUT: a copy of the run-time (the qora beside qora-bundle, or PATH)\n"
+    "followed by the compiled program GAME.qor, the zip archive of its data\n"
+    "files (optional) and a trailer. OUT runs the game when started by name;\n"
+    "started without arguments it first changes into the folder \"resources\"\n"
+    "of the working directory, when there is one.\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: qora-bundle GAME.qor [ARCHIVE.zip] -o OUT [--runtime PATH]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -71,6 +82,11 @@ int main(int argc, char** argv)
     std::string out, runtime;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") return tool::print_version("qora-bundle");
         if ((arg == "-o" || arg == "--runtime") && i + 1 >= argc) return usage();
         if (arg == "-o") out = argv[++i];
         else if (arg == "--runtime") runtime = argv[++i];
@@ -81,6 +97,12 @@ int main(int argc, char** argv)
     if (runtime.empty()) runtime = own_directory() + "/qora";
 
     std::vector<uint8_t> exe, program, archive;
+    for (const std::string& input : inputs) {
+        const std::string why = tool::unreadable_reason(input);
+        if (!why.empty()) return fail(input + ": " + why);
+    }
+    if (const std::string why = tool::unreadable_reason(runtime); !why.empty())
+        return fail(runtime + ": " + why + " (give the run-time with --runtime PATH)");
     if (!read_whole_file(runtime, &exe)) return fail(runtime + ": cannot read the run-time (give it with --runtime PATH)");
     if (carries_program(exe)) return fail(runtime + ": already carries a program");
     uint32_t key = 0;

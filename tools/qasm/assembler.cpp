@@ -4,8 +4,9 @@
 #include "assembler.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "names.h"
 #include "program.h"
@@ -32,21 +33,37 @@ void put_byte(std::vector<int32_t>* cells, int64_t byte_address, uint8_t value)
 
 bool read_text_file(const std::string& path, std::string* text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return read_whole(path, text);
 }
 
 Assembly assemble_file(const std::string& path, const SourceReader& reader)
 {
     std::string text;
+    errno = 0;
     if (!reader(path, &text)) {
+        // A reader that fails without saying why (a test's own) is
+        // reported in general words.
         Assembly a;
-        a.errors.push_back({path, 0, "cannot read the file"});
+        a.errors.push_back({path, 0, errno ? std::strerror(errno) : "cannot read the file"});
         return a;
     }
     return assemble_source(text, path, reader);
+}
+
+std::string listing_text(const Assembly& a)
+{
+    std::string out = "# cell\tsize\tcells\tsource\n";
+    for (const auto& e : a.listing) {
+        out += std::to_string(e.cell) + "\t" + std::to_string(e.size) + "\t";
+        for (int32_t k = 0; k < e.size; ++k) {
+            const size_t at = static_cast<size_t>(e.cell + k);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%s%08X", k ? " " : "", at < a.cells.size() ? static_cast<uint32_t>(a.cells[at]) : 0u);
+            out += buf;
+        }
+        out += "\t" + e.file + ":" + std::to_string(e.line) + "\n";
+    }
+    return out;
 }
 
 Assembly assemble_source(const std::string& text, const std::string& name, const SourceReader& reader)
@@ -115,6 +132,8 @@ Assembly Assembler::run(const std::string& text, const std::string& name)
         }
     }
     for (const auto& p : processes_) out_.entries[p.name] = items_[p.item].addr;
+    for (const auto& it : items_)
+        if (it.size > 0) out_.listing.push_back({it.addr, it.size, files_[it.loc.file], it.loc.line});
     return std::move(out_);
 }
 

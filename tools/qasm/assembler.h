@@ -15,7 +15,20 @@ struct Diagnostic {
     std::string file;
     int line = 0;
     std::string message;
-    std::string str() const { return file + ":" + std::to_string(line) + ": " + message; }
+    // "file:line: message", or "file: message" for the file as a whole.
+    std::string str() const
+    {
+        return line > 0 ? file + ":" + std::to_string(line) + ": " + message : file + ": " + message;
+    }
+};
+
+// One statement that produced code or data: where it lies and where it
+// was written.
+struct ListingEntry {
+    int32_t cell = 0;     // first cell
+    int32_t size = 0;     // cells
+    std::string file;
+    int line = 0;
 };
 
 struct Assembly {
@@ -26,7 +39,14 @@ struct Assembly {
     std::vector<std::string> sources;        // every file read, the main one first
     std::map<std::string, int64_t> symbols;  // global names: variables, labels, constants, process types
     std::map<std::string, int32_t> entries;  // process and function code starts
+    std::vector<ListingEntry> listing;       // in cell order
 };
+
+// The listing file: comment lines start with '#'; every other line is
+// "CELL<tab>SIZE<tab>CELLS<tab>FILE:LINE", CELL and SIZE in decimal, CELLS
+// the statement's cells in hexadecimal. The run-time reads it to name the
+// source line of a run-time error.
+std::string listing_text(const Assembly& a);
 
 // Reads a source file by path; false when it cannot be read.
 using SourceReader = std::function<bool(const std::string& path, std::string* text)>;

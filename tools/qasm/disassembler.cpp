@@ -356,6 +356,17 @@ std::string Disassembler::string_comment(int32_t k) const
     return static_cast<int>(text.size()) >= kMinText ? "   ; " + quote_string(text) : std::string();
 }
 
+// Ends an instruction's line with its code cell, in the comment it has or in
+// one of its own at a fixed column.
+std::string with_cell(std::string line, int32_t a)
+{
+    const std::string cell = "cell " + std::to_string(a);
+    if (line.find("   ; ") != std::string::npos) return line + ", " + cell;
+    constexpr size_t kColumn = 36;
+    line.resize(std::max(line.size() + 1, kColumn), ' ');
+    return line + "; " + cell;
+}
+
 std::string Disassembler::instruction(int32_t a, int32_t len)
 {
     const int op = cells_[a] & 0xFF;
@@ -394,7 +405,7 @@ void Disassembler::code_lines()
         }
         const int32_t len = opcode_length(cells_[a] & 0xFF);
         if (start_[a] && fits(a, len)) {
-            add(a, "    " + instruction(a, len));
+            add(a, with_cell("    " + instruction(a, len), a));
             a += len;
             continue;
         }

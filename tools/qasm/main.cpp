@@ -14,13 +14,17 @@ namespace {
 constexpr int kMaxReported = 20;
 
 const char* const kUsage =
-    "usage: qasm SRC.qasm [-o OUT.qor] [--depfile FILE]\n"
+    "usage: qasm SRC.qasm [-o OUT.qor] [-l LISTING] [--depfile FILE]\n"
     "       qasm --disasm IN.qor [-o OUT.qasm]\n"
-    "       qasm --help\n"
+    "       qasm --help | --version\n"
     "\n"
     "Assembles qasm source into a compiled program file (default output: the\n"
     "source name with .qor), or with --disasm turns a compiled program back into\n"
     "source that reassembles to the same file (standard output without -o).\n"
+    "-l writes a listing: each statement's first code cell, its cells and its\n"
+    "source line. Named OUT.qor.lst and left beside the program, it lets the\n"
+    "run-time name the source line of a run-time error. The disassembly ends\n"
+    "each instruction with its cell number as a comment.\n"
     "--depfile writes a make-style dependency line for build systems.\n"
     "Errors are reported as file:line: message; the exit status is then 1.\n"
     "The language is described in docs/qasm.md.\n";
@@ -42,7 +46,7 @@ std::string escape_make(const std::string& path)
     return out;
 }
 
-int assemble(const std::string& input, std::string output, const std::string& depfile)
+int assemble(const std::string& input, std::string output, const std::string& depfile, const std::string& listing)
 {
     if (output.empty()) {
         const auto dot = input.rfind('.');
@@ -66,6 +70,13 @@ int assemble(const std::string& input, std::string output, const std::string& de
         std::fprintf(stderr, "%s: cannot write the file\n", output.c_str());
         return 1;
     }
+    if (!listing.empty()) {
+        const std::string text = qasm::listing_text(a);
+        if (!qasm::write_binary_file(listing, std::vector<uint8_t>(text.begin(), text.end()))) {
+            std::fprintf(stderr, "%s: cannot write the file\n", listing.c_str());
+            return 1;
+        }
+    }
     if (!depfile.empty()) {
         std::string line = escape_make(output) + ":";
         for (const auto& s : a.sources) line += " " + escape_make(s);
@@ -81,8 +92,9 @@ int assemble(const std::string& input, std::string output, const std::string& de
 int disassemble(const std::string& input, const std::string& output)
 {
     std::vector<uint8_t> bytes;
-    if (!qasm::read_binary_file(input, &bytes)) {
-        std::fprintf(stderr, "%s: cannot read the file\n", input.c_str());
+    std::string reason;
+    if (!qasm::read_binary_file(input, &bytes, &reason)) {
+        std::fprintf(stderr, "%s: %s\n", input.c_str(), reason.c_str());
         return 1;
     }
     const qasm::Disassembly d = qasm::disassemble(bytes, input);
@@ -105,7 +117,7 @@ int disassemble(const std::string& input, const std::string& output)
 
 int main(int argc, char** argv)
 {
-    std::string input, output, depfile;
+    std::string input, output, depfile, listing;
     bool disasm = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -113,11 +125,15 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (arg == "--version") {
+            std::printf("qasm (qora) %s\n", QORA_VERSION);
+            return 0;
+        }
         if (arg == "--disasm" || arg == "-d") {
             disasm = true;
-        } else if (arg == "-o" || arg == "--depfile") {
+        } else if (arg == "-o" || arg == "--depfile" || arg == "-l") {
             if (i + 1 >= argc) return usage_error(arg + " needs a file name");
-            (arg == "-o" ? output : depfile) = argv[++i];
+            (arg == "-o" ? output : arg == "-l" ? listing : depfile) = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             return usage_error("unknown option " + arg);
         } else if (input.empty()) {
@@ -127,6 +143,6 @@ int main(int argc, char** argv)
         }
     }
     if (input.empty()) return usage_error("no input file");
-    if (disasm && !depfile.empty()) return usage_error("--depfile is for assembling");
-    return disasm ? disassemble(input, output) : assemble(input, output, depfile);
+    if (disasm && (!depfile.empty() || !listing.empty())) return usage_error("--depfile and -l are for assembling");
+    return disasm ? disassemble(input, output) : assemble(input, output, depfile, listing);
 }

@@ -1,10 +1,14 @@
 #include "qorfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "vm/layout.h"
 
@@ -127,12 +131,38 @@ bool read_program_file(const std::vector<uint8_t>& bytes, ProgramFile* file,
     return false;
 }
 
-bool read_binary_file(const std::string& path, std::vector<uint8_t>* bytes)
+bool read_whole(const std::string& path, std::string* text, std::string* reason)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int err = 0;
+    if (fd < 0) {
+        err = errno;
+    } else {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
+        text->clear();
+        char chunk[1 << 16];
+        while (err == 0) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) err = errno;
+            if (n <= 0) break;
+            text->append(chunk, static_cast<size_t>(n));
+        }
+        ::close(fd);
+    }
+    if (err == 0) return true;
+    if (reason) *reason = std::strerror(err);
+    errno = err;
+    return false;
+}
+
+bool read_binary_file(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason)
+{
+    std::string text;
+    if (!read_whole(path, &text, reason)) return false;
+    bytes->assign(text.begin(), text.end());
+    return true;
 }
 
 bool write_binary_file(const std::string& path, const std::vector<uint8_t>& bytes)

@@ -46,7 +46,10 @@ std::vector<uint8_t> write_program_file(const ProgramFile& file);
 bool read_program_file(const std::vector<uint8_t>& bytes, ProgramFile* file,
                        std::vector<uint8_t>* stream, std::string* error);
 
-bool read_binary_file(const std::string& path, std::vector<uint8_t>* bytes);
+// Reads a whole file. On failure (a missing file, a directory, a read
+// error) returns false with the system's reason in `reason` and in errno.
+bool read_whole(const std::string& path, std::string* text, std::string* reason = nullptr);
+bool read_binary_file(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason = nullptr);
 bool write_binary_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace qasm

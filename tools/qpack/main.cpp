@@ -8,23 +8,41 @@
 #include <string>
 #include <vector>
 
+#include "../common/tool.h"
 #include "files/osdep.h"
 #include "files/packfile.h"
 
 namespace {
 
+const char* const kUsage =
+    "usage: qpack -o OUT.dat --program GAME.qor [--program OTHER.qor] FILE...\n"
+    "       qpack --list FILE.dat\n"
+    "       qpack --help | --version\n"
+    "\n"
+    "Makes a pack file holding FILE... for one to three compiled programs (each\n"
+    "--program adds the key of one), or lists a pack file's keys and members.\n"
+    "A game finds its pack file by itself at start (see README.md).\n";
+
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: qpack -o OUT.dat --program GAME.qor [--program OTHER.qor] FILE...\n"
-                 "       qpack --list FILE.dat\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+// Reports an input that cannot be used; false when it is fine.
+bool unusable(const std::string& path)
+{
+    const std::string why = tool::unreadable_reason(path);
+    if (why.empty()) return false;
+    std::fprintf(stderr, "qpack: %s: %s\n", path.c_str(), why.c_str());
+    return true;
 }
 
 
 int list(const char* path)
 {
     std::vector<uint8_t> bytes;
+    if (unusable(path)) return 1;
     if (!read_whole_file(path, &bytes)) {
         std::fprintf(stderr, "qpack: %s: cannot be read\n", path);
         return 1;
@@ -49,6 +67,11 @@ int list(const char* path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return tool::print_version("qpack");
     if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return list(argv[2]);
     std::string out;
     std::vector<uint32_t> keys;
@@ -62,6 +85,7 @@ int main(int argc, char** argv)
             const char* program = argv[++i];
             std::vector<uint8_t> bytes;
             uint32_t key = 0;
+            if (unusable(program)) return 1;
             if (!read_whole_file(program, &bytes) || program_key_of_file(bytes.data(), bytes.size(), &key) != 0) {
                 std::fprintf(stderr, "qpack: %s: not a compiled program\n", program);
                 return 1;
@@ -70,6 +94,7 @@ int main(int argc, char** argv)
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage();
         } else {
+            if (unusable(arg)) return 1;
             files.push_back(arg);
         }
     }

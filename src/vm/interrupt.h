@@ -1,0 +1,32 @@
+// Ending a run from outside: Control+C in the terminal (SIGINT) or SIGTERM.
+//
+// The signal handler only records the signal in `stop_requested`. The run
+// looks at it at safe points (the start of every frame, and wherever the
+// interpreter calls `poll_stop`) and ends there through the normal exit
+// path (`qor_exit`: screen and keyboard restored, start directory restored)
+// after a one-line note on standard error; the exit status is 128 plus the
+// signal number (130 for SIGINT, 143 for SIGTERM).
+#pragma once
+
+#include <csignal>
+
+// The signal that asked the run to end, or 0.
+extern volatile sig_atomic_t stop_requested;
+
+// Prints the note and ends the run through `qor_exit`; never returns.
+[[noreturn]] void stop_run();
+
+// A safe point: ends the run when a stop was requested. Cheap enough for
+// every frame and every backward jump.
+inline void poll_stop()
+{
+    if (stop_requested) [[unlikely]]
+        stop_run();
+}
+
+// Installs the handlers for SIGINT and SIGTERM (after SDL's start-up, which
+// installs handlers of its own).
+void install_stop_handlers();
+
+// Clears a pending request (tests).
+void interrupt_reset();
