@@ -30,6 +30,17 @@ int32_t bx = 0, by = 0;   // target cell
 int32_t b = 0;            // its number
 int32_t fin = 0;          // the target has been reached
 
+// The least-cost search keeps its open list in cost order, and a new cell
+// goes after the last cell of lower cost. Instead of walking the list to
+// find that cell, the list's last cell of each cost is kept here; a new
+// cell costs at most 14 more than the current one, so at most 14 costs are
+// looked at. The order of the list is exactly that of the walk.
+constexpr uint32_t kCostSlots = 1u << 20;   // above the cost of any route on a 254 x 254 grid
+int32_t* cost_tail = nullptr;        // last cell of the list with this cost
+uint32_t* cost_tail_mark = nullptr;  // search that set it
+uint32_t* passed_mark = nullptr;     // search in which the cell was left behind as current
+uint32_t search_mark = 0;
+
 int32_t cell_number(int32_t cx, int32_t cy)
 {
     return cx + cy * kGridSide;
@@ -149,9 +160,26 @@ void add(int32_t c, int32_t cx, int32_t cy, uint32_t step)
     if (modo == 0) distancias2[n] = estimate(cx, cy);
     const uint32_t key = key_of(n);
     int32_t at = c;
-    while (siguientes[at] != kListEnd && key_of(siguientes[at]) < key) at = siguientes[at];
+    const bool indexed = modo != 0 && !path_find_linear_insertion && key < kCostSlots;
+    if (indexed) {
+        // The largest lower cost with a cell still ahead of the current one;
+        // none ahead: right after the current cell.
+        for (uint32_t j = key - 1; j >= distancias[c] && j < key; --j) {
+            if (cost_tail_mark[j] != search_mark) continue;
+            if (passed_mark[cost_tail[j]] != search_mark) at = cost_tail[j];
+            break;
+        }
+    } else {
+        while (siguientes[at] != kListEnd && key_of(siguientes[at]) < key) at = siguientes[at];
+    }
     siguientes[n] = siguientes[at];
     siguientes[at] = static_cast<uint16_t>(n);
+    // A new cell goes before the cells of its own cost, so it becomes the
+    // last of them only when none is ahead.
+    if (indexed && (cost_tail_mark[key] != search_mark || passed_mark[cost_tail[key]] == search_mark)) {
+        cost_tail[key] = n;
+        cost_tail_mark[key] = search_mark;
+    }
     if (n == b) fin = 1;
 }
 
@@ -361,6 +389,11 @@ int32_t find_route(int32_t mode, int32_t x, int32_t y, int32_t array, int32_t co
     distancias[start] = 1;
     siguientes[start] = kListEnd;
     fin = 0;
+    if (++search_mark == 0) {
+        std::memset(cost_tail_mark, 0, sizeof(uint32_t) * kCostSlots);
+        std::memset(passed_mark, 0, sizeof(uint32_t) * kGridCells);
+        search_mark = 1;
+    }
     int32_t c = start;
     while (!fin) {
         expand(c % kGridSide, c / kGridSide);
@@ -369,6 +402,7 @@ int32_t find_route(int32_t mode, int32_t x, int32_t y, int32_t array, int32_t co
             start_value = cas_inicial;
             return 0;
         }
+        passed_mark[c] = search_mark;
         c = siguientes[c];
     }
     const int32_t m = count / 2;
@@ -388,12 +422,17 @@ int32_t find_route(int32_t mode, int32_t x, int32_t y, int32_t array, int32_t co
 
 }  // namespace
 
+bool path_find_linear_insertion = false;
+
 bool init_find()
 {
     distancias = static_cast<uint32_t*>(std::calloc(kGridCells, sizeof(uint32_t)));
     distancias2 = static_cast<uint16_t*>(std::calloc(kGridCells, sizeof(uint16_t)));
     siguientes = static_cast<uint16_t*>(std::calloc(kGridCells, sizeof(uint16_t)));
-    if (!distancias || !distancias2 || !siguientes) {
+    cost_tail = static_cast<int32_t*>(std::calloc(kCostSlots, sizeof(int32_t)));
+    cost_tail_mark = static_cast<uint32_t*>(std::calloc(kCostSlots, sizeof(uint32_t)));
+    passed_mark = static_cast<uint32_t*>(std::calloc(kGridCells, sizeof(uint32_t)));
+    if (!distancias || !distancias2 || !siguientes || !cost_tail || !cost_tail_mark || !passed_mark) {
         ia_reset();
         return false;
     }
@@ -406,9 +445,17 @@ void ia_reset()
     std::free(distancias);
     std::free(distancias2);
     std::free(siguientes);
+    std::free(cost_tail);
+    std::free(cost_tail_mark);
+    std::free(passed_mark);
     distancias = nullptr;
     distancias2 = nullptr;
     siguientes = nullptr;
+    cost_tail = nullptr;
+    cost_tail_mark = nullptr;
+    passed_mark = nullptr;
+    search_mark = 0;
+    path_find_linear_insertion = false;
     find_status = 0;
     choque_linea = 0;
     map = nullptr;

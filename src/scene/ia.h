@@ -23,6 +23,10 @@ extern uint16_t* siguientes;   // the open list, linked by cell number; kListEnd
 extern int32_t find_status;
 extern int32_t choque_linea;   // the last line test met a blocked cell
 
+// Tests only: the least-cost search walks its open list to place a new
+// cell instead of using its index of costs (the same order, slower).
+extern bool path_find_linear_insertion;
+
 // Allocates the search arrays; on failure none stays allocated.
 bool init_find();
 // Releases the search arrays and forgets the state (tests).

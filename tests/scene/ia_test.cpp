@@ -211,3 +211,32 @@ TEST_F(PathFinding, RandomMapsEndOnTheGridAndRestoreTheMap)
 }
 
 }  // namespace
+
+namespace {
+
+// The least-cost search places new cells through its index of costs; the
+// plain walk along the list must give the very same routes.
+TEST_F(PathFinding, CostIndexGivesTheRoutesOfThePlainWalk)
+{
+    std::mt19937 rng(21);
+    for (int round = 0; round < 80; ++round) {
+        const int w = 6 + static_cast<int>(rng() % 60), h = 6 + static_cast<int>(rng() % 60);
+        std::vector<std::string> rows(h, std::string(w, '.'));
+        for (auto& row : rows)
+            for (auto& ch : row)
+                if (rng() % 100 < 28) ch = '#';
+        set_grid(rows);
+        place(static_cast<int32_t>(rng() % (kTile * w)), static_cast<int32_t>(rng() % (kTile * h)));
+        const int32_t tx = static_cast<int32_t>(rng() % (kTile * w)), ty = static_cast<int32_t>(rng() % (kTile * h));
+        const int32_t mode = 1 + static_cast<int32_t>(rng() % 3);
+        path_find_linear_insertion = true;
+        const int32_t plain = find(mode, tx, ty, 400);
+        const std::vector<int32_t> plain_route = route(plain);
+        path_find_linear_insertion = false;
+        const int32_t indexed = find(mode, tx, ty, 400);
+        ASSERT_EQ(indexed, plain) << "round " << round;
+        EXPECT_EQ(route(indexed), plain_route) << "round " << round;
+    }
+}
+
+}  // namespace

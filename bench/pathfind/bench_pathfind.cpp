@@ -1,0 +1,152 @@
+// Path finding on a 254 x 254 grid with random obstacles: the time of one
+// `path_find` search (both modes, through the built-in as a game calls it),
+// beside a textbook A* on the same grid with the same 10/14 step costs and
+// the same rule against cutting corners (binary heap, octile estimate), in
+// the same run. Searches alternate, and medians of the rounds are printed.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <queue>
+#include <random>
+#include <vector>
+
+#include "files/blocks.h"
+#include "graphics/grtable.h"
+#include "scene/ia.h"
+#include "vm/builtin_args.h"
+#include "vm/errors.h"
+#include "vm/interp.h"
+#include "vm/layout.h"
+#include "vm/mem.h"
+
+namespace {
+
+constexpr int kSide = 254;
+constexpr int32_t kTile = 4;
+constexpr int32_t kProcess = 1001;
+constexpr int32_t kRoute = 4001;
+constexpr int32_t kCode = 1000;
+
+struct Grid {
+    std::vector<uint8_t> cells;   // 1 blocked
+    bool blocked(int x, int y) const
+    {
+        return x < 0 || y < 0 || x >= kSide || y >= kSide || cells[static_cast<size_t>(y) * kSide + x] != 0;
+    }
+};
+
+// The reference: A* with a binary heap; returns the route's cost (0: none).
+int astar(const Grid& grid, int sx, int sy, int tx, int ty)
+{
+    std::vector<int> cost(kSide * kSide, -1);
+    using Entry = std::pair<int, int>;   // estimate + cost, cell
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    const auto estimate = [&](int x, int y) {
+        const int dx = std::abs(x - tx), dy = std::abs(y - ty);
+        return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
+    };
+    cost[sy * kSide + sx] = 0;
+    open.push({estimate(sx, sy), sy * kSide + sx});
+    while (!open.empty()) {
+        const auto [f, n] = open.top();
+        open.pop();
+        const int x = n % kSide, y = n / kSide;
+        if (f - estimate(x, y) > cost[n]) continue;   // a stale entry
+        if (x == tx && y == ty) return cost[n];
+        static constexpr int steps[8][3] = {{-1, 0, 10}, {1, 0, 10}, {0, -1, 10}, {0, 1, 10},
+                                            {-1, -1, 14}, {-1, 1, 14}, {1, -1, 14}, {1, 1, 14}};
+        for (const auto& s : steps) {
+            const int nx = x + s[0], ny = y + s[1];
+            if (grid.blocked(nx, ny)) continue;
+            if (s[0] && s[1] && (grid.blocked(x + s[0], y) || grid.blocked(x, y + s[1]))) continue;
+            const int m = ny * kSide + nx, c = cost[n] + s[2];
+            if (cost[m] >= 0 && cost[m] <= c) continue;
+            cost[m] = c;
+            open.push({c + estimate(nx, ny), m});
+        }
+    }
+    return 0;
+}
+
+int32_t run_path_find(int32_t mode, int tx, int ty)
+{
+    sp = 0;
+    for (const int32_t p : {mode, 0, kCode, kTile, tx * kTile + kTile / 2, ty * kTile + kTile / 2, kRoute, 200})
+        pila[++sp] = p;
+    bi_path_find();
+    return pila[1];
+}
+
+double seconds_of(const std::chrono::steady_clock::time_point& start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main()
+{
+    imem_max = 1 << 16;
+    if (!mem_allocate(imem_max + 4096)) return 1;
+    init_qormalloc();
+    init_graphics_table();
+    ignore_errors = 1;
+
+    Grid grid;
+    grid.cells.assign(kSide * kSide, 0);
+    std::mt19937 rng(11);
+    for (auto& c : grid.cells) c = rng() % 100 < 25 ? 1 : 0;
+    const int sx = 1, sy = 1, tx = kSide - 2, ty = kSide - 2;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            grid.cells[static_cast<size_t>(sy + dy) * kSide + sx + dx] = 0;
+            grid.cells[static_cast<size_t>(ty + dy) * kSide + tx + dx] = 0;
+        }
+    std::vector<uint8_t> block(1330 + 64 + grid.cells.size(), 0);
+    uint8_t* gr = block.data() + 1330;
+    const int32_t side = kSide;
+    std::memcpy(gr + 52, &side, 4);
+    std::memcpy(gr + 56, &side, 4);
+    std::memcpy(gr + 64, grid.cells.data(), grid.cells.size());
+    g[0].grf[kCode] = gr;
+    id = kProcess;
+    mem[kProcess + layout::x] = sx * kTile + kTile / 2;
+    mem[kProcess + layout::y] = sy * kTile + kTile / 2;
+
+    const int reference_cost = astar(grid, sx, sy, tx, ty);
+    if (reference_cost == 0) {
+        std::printf("pathfind: the random grid has no route; change the seed\n");
+        return 1;
+    }
+    constexpr int kRounds = 15;
+    std::vector<double> best_first, least_cost, reference;
+    int32_t points0 = 0, points1 = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        auto t = std::chrono::steady_clock::now();
+        points0 = run_path_find(0, tx, ty);
+        best_first.push_back(seconds_of(t));
+        t = std::chrono::steady_clock::now();
+        points1 = run_path_find(1, tx, ty);
+        least_cost.push_back(seconds_of(t));
+        t = std::chrono::steady_clock::now();
+        volatile int c = astar(grid, sx, sy, tx, ty);
+        (void)c;
+        reference.push_back(seconds_of(t));
+    }
+    g[0].grf[kCode] = nullptr;
+    const double a = median(reference), m0 = median(best_first), m1 = median(least_cost);
+    std::printf("pathfind: 254 x 254 grid, 25 %% blocked, corner to corner (medians of %d rounds)\n", kRounds);
+    std::printf("  textbook A*                  %8.3f ms  (route cost %d)\n", a * 1e3, reference_cost);
+    std::printf("  path_find mode 0 (best-first) %8.3f ms  ratio %.2f  (%d points)\n", m0 * 1e3, m0 / a, points0);
+    std::printf("  path_find mode 1 (least cost) %8.3f ms  ratio %.2f  (%d points)\n", m1 * 1e3, m1 / a, points1);
+    return 0;
+}
