@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/blocks.h"
@@ -10,6 +11,7 @@
 #include "files/lookup.h"
 #include "files/osdep.h"
 #include "files/packfile.h"
+#include "files/readfile.h"
 #include "vm/call.h"
 #include "vm/errors.h"
 #include "vm/mem.h"
@@ -37,25 +39,17 @@ void put32(uint8_t* p, uint32_t v)
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// The whole file, or an error number (105 not opened, 100 no memory, 127
-// short read).
+// The whole file, or an error number (105 not opened or not a regular file,
+// 100 too large, 127 short read).
 int read_whole(const std::string& path, std::vector<uint8_t>* out)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 105;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return 105;
+    switch (read_file_range(path, out, 0, -1, expand_limit)) {
+    case ReadResult::ok: return 0;
+    case ReadResult::not_found: return 105;
+    case ReadResult::too_large: return 100;
+    case ReadResult::short_read: break;
     }
-    if (static_cast<uint64_t>(st.st_size) > expand_limit) {
-        std::fclose(f);
-        return 100;
-    }
-    out->resize(static_cast<std::size_t>(st.st_size));
-    const std::size_t got = read_bytes(f, out->data(), out->size());
-    std::fclose(f);
-    return got == out->size() ? 0 : 127;
+    return 127;
 }
 
 bool exists(const std::string& path)
@@ -132,7 +126,7 @@ std::FILE* open_save_file(const std::string& raw, std::string* created)
     const std::string first = e.empty() ? p.last : e + '/' + p.last;
     for (const std::string& t : {first, p.last}) {
         if (t.empty() || t.size() > max_name_len) continue;
-        if (std::FILE* f = std::fopen(t.c_str(), "wb")) {
+        if (std::FILE* f = open_regular_file(t.c_str(), "wb")) {
             if (created) *created = t;
             return f;
         }
@@ -165,18 +159,61 @@ int compress_data(const uint8_t* data, std::size_t size, std::vector<uint8_t>* o
     return 0;
 }
 
+namespace {
+
+// Inflates the zlib stream `in` into *out, which grows in pieces as bytes
+// arrive, so a stream that claims much and holds little costs only what it
+// holds. False when the stream is damaged or incomplete, or gives more than
+// `claimed` bytes; a stream that ends before `claimed` gives what it holds.
+bool inflate_bounded(const uint8_t* in, std::size_t size, uint32_t claimed, std::vector<uint8_t>* out)
+{
+    constexpr std::size_t first_piece = 1u << 16;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = static_cast<uInt>(size);   // below 1 GiB: read_whole's limit
+    out->clear();
+    std::size_t produced = 0;
+    int r = Z_OK;
+    while (r == Z_OK) {
+        if (produced == claimed) {
+            // Room for exactly the claim is used up: the stream must end
+            // here, without one more byte.
+            uint8_t extra;
+            z.next_out = &extra;
+            z.avail_out = 1;
+            r = inflate(&z, Z_FINISH);
+            if (z.avail_out == 0) r = Z_BUF_ERROR;
+            break;
+        }
+        const std::size_t room = std::min<std::size_t>(claimed, std::max(first_piece, 2 * produced));
+        out->resize(room);
+        z.next_out = out->data() + produced;
+        z.avail_out = static_cast<uInt>(room - produced);
+        r = inflate(&z, Z_NO_FLUSH);
+        produced = room - z.avail_out;
+        if (r == Z_BUF_ERROR && z.avail_in == 0) break;   // the input ended inside the stream
+        if (r == Z_BUF_ERROR) r = Z_OK;                   // only the room was used up
+    }
+    inflateEnd(&z);
+    out->resize(produced);
+    if (r != Z_STREAM_END) {
+        out->clear();
+        out->shrink_to_fit();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int expand_data(const uint8_t* data, std::size_t size, std::vector<uint8_t>* out)
 {
     if (!has_header(data, size, compressed_header)) return leave_alone;
     if (size < 12) return 100;
     const uint32_t length = data[8] | (data[9] << 8) | (data[10] << 16) | (static_cast<uint32_t>(data[11]) << 24);
     if (length > expand_limit) return 100;
-    out->resize(length);
-    uLongf dlen = length;
-    uint8_t spare = 0;   // zlib wants room even for an empty file
-    if (uncompress(length ? out->data() : &spare, &dlen, data + 12, static_cast<uLong>(size - 12)) != Z_OK) return 100;
-    out->resize(length ? dlen : 0);
-    return 0;
+    return inflate_bounded(data + 12, size - 12, length, out) ? 0 : 100;
 }
 
 int process_file(const std::string& path, FileJob job, const std::string& key)
@@ -238,8 +275,14 @@ void bi_load()
     std::printf("loading data from: %s\n", name.c_str());
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back(0);
-    std::FILE* f = fits ? qor_open_file(buffer.data()) : nullptr;
+    // An archive member that cannot fit from cell a is not inflated at all.
+    bool too_large = false;
+    std::FILE* f = fits ? qor_open_file(buffer.data(), static_cast<uint64_t>(mem_range_room(at)), &too_large) : nullptr;
     game_slashes(name_value);
+    if (too_large) {
+        e(125);
+        return builtin_result(2, 0);
+    }
     if (!f) {
         std::printf("not found");
         return builtin_result(2, 0);

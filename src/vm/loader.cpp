@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/readfile.h"
 #include "input/joystick.h"
 #include "input/qorkeybo.h"
 #include "render/v.h"
@@ -37,42 +38,13 @@ int32_t word_at(const uint8_t* p)
     qor_exit(26);
 }
 
-// Reads `count` bytes at `offset` of a file (count < 0: to the end).
-bool read_file(const char* path, std::vector<uint8_t>& bytes, int64_t offset = 0, int64_t count = -1)
-{
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    bytes.clear();
-    bool ok = std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
-    uint8_t chunk[1 << 16];
-    while (ok && (count < 0 || static_cast<int64_t>(bytes.size()) < count)) {
-        size_t want = sizeof chunk;
-        if (count >= 0 && static_cast<int64_t>(want) > count - static_cast<int64_t>(bytes.size()))
-            want = static_cast<size_t>(count - static_cast<int64_t>(bytes.size()));
-        const size_t got = std::fread(chunk, 1, want, f);
-        if (got == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    std::fclose(f);
-    return ok;
-}
-
-int64_t file_length(const char* path)
-{
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
-    const int64_t len = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
-    std::fclose(f);
-    return len;
-}
-
 // The appended program: A and B from the trailer, when the file ends in "DX"
 // and A is not 0.
 bool appended_program(const char* path, uint32_t* a, uint32_t* b)
 {
-    const int64_t len = file_length(path);
+    const int64_t len = regular_file_size(path);
     std::vector<uint8_t> tail;
-    if (len < 10 || !read_file(path, tail, len - 10, 10) || tail.size() != 10) return false;
+    if (len < 10 || read_file_range(path, &tail, len - 10, 10) != ReadResult::ok) return false;
     if (tail[8] != 'D' || tail[9] != 'X') return false;
     *a = static_cast<uint32_t>(word_at(&tail[0]));
     *b = static_cast<uint32_t>(word_at(&tail[4]));
@@ -231,7 +203,7 @@ void qora_main(int arg_count, char** args)
     } else if (arg_count < 2 && chdir("resources") != 0) {
         // The working directory stays as it was.
     }
-    const int64_t length = file_length(program);
+    const int64_t length = regular_file_size(program);
     if (length < 0) refuse("Error: Needs a QOR executable to load!");
 
     int64_t start = 0;
@@ -246,7 +218,8 @@ void qora_main(int arg_count, char** args)
     // In a bundled game the error texts end where the game begins.
     inicializa_textos(self.c_str(), appended ? start : -1);
     std::vector<uint8_t> program_bytes;
-    if (!read_file(program, program_bytes, start, length - start)) refuse("Error: Needs a QOR executable to load!");
+    if (read_file_range(program, &program_bytes, start, length - start) == ReadResult::not_found)
+        refuse("Error: Needs a QOR executable to load!");
     std::string detail;
     switch (load_image(program_bytes.data(), program_bytes.size(), &detail)) {
     case LoadStatus::ok: break;

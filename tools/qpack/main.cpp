@@ -10,6 +10,7 @@
 
 #include "files/osdep.h"
 #include "files/packfile.h"
+#include "files/readfile.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int usage()
 int list(const char* path)
 {
     std::vector<uint8_t> bytes;
-    if (!read_whole_file(path, &bytes)) {
+    if (read_file_range(path, &bytes) != ReadResult::ok) {
         std::fprintf(stderr, "qpack: %s: cannot be read\n", path);
         return 1;
     }
@@ -62,7 +63,7 @@ int main(int argc, char** argv)
             const char* program = argv[++i];
             std::vector<uint8_t> bytes;
             uint32_t key = 0;
-            if (!read_whole_file(program, &bytes) || program_key_of_file(bytes.data(), bytes.size(), &key) != 0) {
+            if (read_file_range(program, &bytes) != ReadResult::ok || program_key_of_file(bytes.data(), bytes.size(), &key) != 0) {
                 std::fprintf(stderr, "qpack: %s: not a compiled program\n", program);
                 return 1;
             }
