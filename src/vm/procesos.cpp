@@ -273,7 +273,9 @@ void elimina_proceso(int32_t p)
         block_cell(id_init, youngest_child) = first;
     }
     free_segment(p);
-    if (p < lowest_free && p >= id_start) lowest_free = p;
+    // Only a real block lowers the hint: the id of a "process" whose caller
+    // cell the game pointed elsewhere need not lie on a block boundary.
+    if (iloc_len > 0 && p >= id_start && p < lowest_free && (p - id_start) % iloc_len == 0) lowest_free = p;
     while (id_end > id_start && mem[id_end + status] == status_free) id_end -= iloc_len;
 }
 
