@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "files/inflate.h"
 #include "files/osdep.h"
 #include "files/readfile.h"
 #include "vm/layout.h"
@@ -129,15 +130,16 @@ int inflate_pack_member(const PackEntry& entry, const uint8_t* compressed, std::
 {
     *out = nullptr;
     if (entry.length < 0 || static_cast<uint32_t>(entry.length) > pack_member_limit) return -2;
-    // One byte more than asked, so an empty member still has a buffer.
-    auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(entry.length) + 1));
-    if (!buffer) return -2;
-    uLongf dest_len = static_cast<uLongf>(entry.length);
-    if (uncompress(buffer, &dest_len, compressed, static_cast<uLong>(size)) != Z_OK ||
-        dest_len != static_cast<uLongf>(entry.length)) {
-        std::free(buffer);
+    // The stored length is only a claim: the bytes are inflated into a
+    // buffer that grows with them, and must come to exactly that length.
+    std::vector<uint8_t> bytes;
+    if (!inflate_bounded(compressed, size, static_cast<std::size_t>(entry.length), &bytes) ||
+        bytes.size() != static_cast<std::size_t>(entry.length))
         return -2;
-    }
+    // One byte more than the member, so an empty member still has a buffer.
+    auto* buffer = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
+    if (!buffer) return -2;
+    if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
     *out = buffer;
     return entry.length;
 }

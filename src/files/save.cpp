@@ -8,6 +8,7 @@
 
 #include "files/blocks.h"
 #include "files/fileio.h"
+#include "files/inflate.h"
 #include "files/lookup.h"
 #include "files/osdep.h"
 #include "files/packfile.h"
@@ -158,54 +159,6 @@ int compress_data(const uint8_t* data, std::size_t size, std::vector<uint8_t>* o
     put32(out->data() + 8, static_cast<uint32_t>(size));
     return 0;
 }
-
-namespace {
-
-// Inflates the zlib stream `in` into *out, which grows in pieces as bytes
-// arrive, so a stream that claims much and holds little costs only what it
-// holds. False when the stream is damaged or incomplete, or gives more than
-// `claimed` bytes; a stream that ends before `claimed` gives what it holds.
-bool inflate_bounded(const uint8_t* in, std::size_t size, uint32_t claimed, std::vector<uint8_t>* out)
-{
-    constexpr std::size_t first_piece = 1u << 16;
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(in);
-    z.avail_in = static_cast<uInt>(size);   // below 1 GiB: read_whole's limit
-    out->clear();
-    std::size_t produced = 0;
-    int r = Z_OK;
-    while (r == Z_OK) {
-        if (produced == claimed) {
-            // Room for exactly the claim is used up: the stream must end
-            // here, without one more byte.
-            uint8_t extra;
-            z.next_out = &extra;
-            z.avail_out = 1;
-            r = inflate(&z, Z_FINISH);
-            if (z.avail_out == 0) r = Z_BUF_ERROR;
-            break;
-        }
-        const std::size_t room = std::min<std::size_t>(claimed, std::max(first_piece, 2 * produced));
-        out->resize(room);
-        z.next_out = out->data() + produced;
-        z.avail_out = static_cast<uInt>(room - produced);
-        r = inflate(&z, Z_NO_FLUSH);
-        produced = room - z.avail_out;
-        if (r == Z_BUF_ERROR && z.avail_in == 0) break;   // the input ended inside the stream
-        if (r == Z_BUF_ERROR) r = Z_OK;                   // only the room was used up
-    }
-    inflateEnd(&z);
-    out->resize(produced);
-    if (r != Z_STREAM_END) {
-        out->clear();
-        out->shrink_to_fit();
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 int expand_data(const uint8_t* data, std::size_t size, std::vector<uint8_t>* out)
 {
