@@ -210,7 +210,8 @@ std::FILE* memz_open_file(char* name, uint64_t limit, bool* too_large)
     for (char* p = name; *p; ++p)
         if (*p == '\\') *p = '/';
     const NameParts parts = _splitpath(name);
-    if (!parts.last.empty() && parts.last.size() <= max_name_len && qorz_open_file(parts.last.c_str(), limit, too_large) > 0) {
+    if (!parts.last.empty() && parts.last.size() <= max_name_len &&
+        qorz_open_file(parts.last.c_str(), limit, too_large) > 0) {
         log_member();
         return stream_over_member();
     }

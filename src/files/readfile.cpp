@@ -99,7 +99,8 @@ ReadResult read_file_range(const std::string& path, std::vector<uint8_t>* out, i
     out->resize(static_cast<std::size_t>(wanted < present ? wanted : present));
     std::size_t got = 0;
     while (got < out->size()) {
-        const ssize_t n = pread(fd, out->data() + got, out->size() - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        const off_t at = static_cast<off_t>(offset) + static_cast<off_t>(got);
+        const ssize_t n = pread(fd, out->data() + got, out->size() - got, at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);

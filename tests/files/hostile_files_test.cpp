@@ -86,8 +86,10 @@ TEST_F(HostileFiles, LoadRefusesAnArchiveMemberTooLargeBeforeInflatingIt)
     const std::string zeros(4u << 20, '\0');
     zipFile z = zipOpen("data.qor", APPEND_STATUS_CREATE);
     ASSERT_NE(z, nullptr);
-    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"bomb.dat", zeros}, {"small.dat", "12345678"}}) {
-        ASSERT_EQ(zipOpenNewFileInZip(z, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9), ZIP_OK);
+    const std::pair<std::string, std::string> members[] = {{"bomb.dat", zeros}, {"small.dat", "12345678"}};
+    for (const auto& [name, bytes] : members) {
+        ASSERT_EQ(zipOpenNewFileInZip(z, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9),
+                  ZIP_OK);
         zipWriteInFileInZip(z, bytes.data(), static_cast<unsigned>(bytes.size()));
         zipCloseFileInZip(z);
     }

@@ -82,10 +82,12 @@ int main(int argc, char** argv)
     if (runtime.empty()) runtime = own_directory() + "/qora";
 
     std::vector<uint8_t> exe, program, archive;
-    if (read_file_range(runtime, &exe) != ReadResult::ok) return fail(runtime + ": cannot read the run-time (give it with --runtime PATH)");
+    if (read_file_range(runtime, &exe) != ReadResult::ok)
+        return fail(runtime + ": cannot read the run-time (give it with --runtime PATH)");
     if (carries_program(exe)) return fail(runtime + ": already carries a program");
     uint32_t key = 0;
-    if (read_file_range(inputs[0], &program) != ReadResult::ok || program_key_of_file(program.data(), program.size(), &key) != 0)
+    if (read_file_range(inputs[0], &program) != ReadResult::ok ||
+        program_key_of_file(program.data(), program.size(), &key) != 0)
         return fail(inputs[0] + ": not a compiled program");
     if (inputs.size() == 2 && (read_file_range(inputs[1], &archive) != ReadResult::ok || !is_zip(archive)))
         return fail(inputs[1] + ": not a zip archive");

@@ -63,7 +63,8 @@ int main(int argc, char** argv)
             const char* program = argv[++i];
             std::vector<uint8_t> bytes;
             uint32_t key = 0;
-            if (read_file_range(program, &bytes) != ReadResult::ok || program_key_of_file(bytes.data(), bytes.size(), &key) != 0) {
+            if (read_file_range(program, &bytes) != ReadResult::ok ||
+                program_key_of_file(bytes.data(), bytes.size(), &key) != 0) {
                 std::fprintf(stderr, "qpack: %s: not a compiled program\n", program);
                 return 1;
             }
