@@ -5,8 +5,15 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 10
+# make fuzz-long: time per target, the folder outside the tree that keeps the
+# corpora between runs, and the fuzzing processes per target.
+FUZZ_LONG_SECONDS ?= 600
+FUZZ_CORPUS ?= $(HOME)/.cache/qora-fuzz
+FUZZ_JOBS ?= $(JOBS)
+SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build check unit-alone release layers demo docs package package-test sanitize fuzz bench clean
+.PHONY: all deps build check unit-alone release layers demo docs package package-test sanitize fuzz fuzz-build fuzz-long bench clean
 
 all: build
 
@@ -60,18 +67,26 @@ package: release
 package-test: package
 	scripts/package-test $(BUILD)-release
 
-# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer;
+# any finding ends the test that met it.
 sanitize: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DQORA_SANITIZE=ON -DQORA_WERROR=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)-asan && $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer targets (clang), each run for FUZZ_SECONDS from its seeds.
-fuzz: deps
+fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DQORA_FUZZ=ON -DQORA_TESTS=OFF -DQORA_WERROR=OFF \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
+
+fuzz: fuzz-build
 	scripts/run-fuzzers $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# Every target for FUZZ_LONG_SECONDS on FUZZ_JOBS processes, its corpus kept
+# in FUZZ_CORPUS (outside the tree) from one run to the next.
+fuzz-long: fuzz-build
+	scripts/run-fuzzers $(BUILD)-fuzz $(FUZZ_LONG_SECONDS) $(FUZZ_CORPUS) $(FUZZ_JOBS)
 
 bench: build
 	bench/run-all $(BUILD)

@@ -42,6 +42,14 @@ bool mem_range_ok(int64_t a, int64_t bytes)
     return r >= 0 && region_of(a + bytes / 4) == r;
 }
 
+int64_t mem_range_room(int64_t a)
+{
+    const int r = region_of(a);
+    if (r < 0) return -1;
+    const int64_t last = r == 0 ? imem_max : qormalloc[r - 1].end;
+    return (last - a) * 4 + 3;
+}
+
 int32_t capar(int32_t c)
 {
     return mem_cell_ok(c) ? c : 0;

@@ -28,6 +28,9 @@ bool mem_cell_ok(int64_t c);
 // bytes / 4 both pass mem_cell_ok, in the same region, so every byte of the
 // range lies in it. A negative length never passes.
 bool mem_range_ok(int64_t a, int64_t bytes);
+// The largest length in bytes that mem_range_ok accepts from cell a; -1
+// when a itself fails.
+int64_t mem_range_room(int64_t a);
 // The cell index when it passes mem_cell_ok, else 0 (path finding).
 int32_t capar(int32_t c);
 

@@ -13,6 +13,7 @@
 #include "files/blocks.h"
 #include "files/osdep.h"
 #include "files/packfile.h"
+#include "files/readfile.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/mem.h"
@@ -198,7 +199,7 @@ void bi_fopen()
     for (const std::string& t : tries) {
         if (t.empty() || t.size() > max_name_len) continue;
         errno = 0;
-        f = std::fopen(t.c_str(), mode.c_str());
+        f = open_regular_file(t.c_str(), mode.c_str());
         if (f) break;
         if (errno == EMFILE || errno == ENFILE) too_many = true;
     }

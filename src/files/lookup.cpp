@@ -1,25 +1,12 @@
 #include "files/lookup.h"
 
-#include <sys/stat.h>
-
 #include "files/archive.h"
 #include "files/osdep.h"
+#include "files/readfile.h"
 
 namespace {
 
 std::FILE* fout = nullptr;
-
-// A directory opens for reading but yields no bytes: it is not the file.
-std::FILE* open_regular(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    struct stat st;
-    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        return nullptr;
-    }
-    return f;
-}
 
 void open_log()
 {
@@ -45,7 +32,7 @@ std::vector<std::string> lookup_spellings(const std::string& name)
     return out;
 }
 
-std::FILE* qor_open_file(char* name)
+std::FILE* qor_open_file(char* name, uint64_t limit, bool* too_large)
 {
     open_log();
     if (!name || !*name) return nullptr;
@@ -55,9 +42,9 @@ std::FILE* qor_open_file(char* name)
     if (std::string(name).size() <= max_name_len) {
         for (const std::string& s : tries) {
             if (s.empty()) continue;
-            if (std::FILE* f = open_regular(s)) return f;
+            if (std::FILE* f = open_regular_file(s.c_str(), "rb")) return f;
         }
-        if (std::FILE* f = memz_open_file(name)) {
+        if (std::FILE* f = memz_open_file(name, limit, too_large)) {
             if (fout) {
                 std::fprintf(fout, "memz is %d\n", fileno(f));
                 std::fflush(fout);
@@ -65,6 +52,7 @@ std::FILE* qor_open_file(char* name)
             return f;
         }
     }
+    if (too_large && *too_large) return nullptr;   // found, but the caller could not take it
     std::printf("failed to load %s\n", tries[7].c_str());
     return nullptr;
 }

@@ -10,8 +10,11 @@
 // Opens the file read-only, or null when it is found nowhere. "\" in the
 // name becomes "/" in place. Names longer than 144 characters, and the
 // spellings that do not fit 144 characters, are not found. A directory of
-// the name does not count as the file.
-std::FILE* qor_open_file(char* name);
+// the name does not count as the file, nor does anything else that is not a
+// regular file. An archive member claiming more than `limit` bytes is not
+// read: the answer is null with *too_large set (a caller that would refuse
+// the file for its size need not inflate it first).
+std::FILE* qor_open_file(char* name, uint64_t limit = UINT64_MAX, bool* too_large = nullptr);
 
 // The eight spellings tried on disk, in order (empty when one does not fit).
 std::vector<std::string> lookup_spellings(const std::string& name);

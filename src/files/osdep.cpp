@@ -110,16 +110,3 @@ int _dos_findnext(FindEntry* out, FindState* state)
     *out = state->entries[state->next++];
     return 0;
 }
-
-bool read_whole_file(const std::string& path, std::vector<uint8_t>* out)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    uint8_t chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}

@@ -79,6 +79,3 @@ inline bool write_bytes(std::FILE* f, const void* buffer, std::size_t n)
 {
     return n == 0 || std::fwrite(buffer, 1, n, f) == n;
 }
-
-// Reads a whole file into `out`; false when it cannot be opened or read.
-bool read_whole_file(const std::string& path, std::vector<uint8_t>* out);

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <memory>
 
+#include "files/inflate.h"
 #include "files/osdep.h"
+#include "files/readfile.h"
 #include "vm/layout.h"
 #include "vm/mem.h"
 
@@ -63,16 +65,15 @@ int find_member(const std::string& member)
 // A pack file for `key`? Then its directory, and whether it was whole.
 bool try_candidate(const std::string& name, uint32_t key, std::vector<PackEntry>* dir, bool* complete)
 {
-    File f(std::fopen(name.c_str(), "rb"));
-    if (!f) return false;
-    uint8_t head[pack_header_size];
+    std::vector<uint8_t> head;
     PackHeader header;
-    if (std::fread(head, 1, sizeof head, f.get()) != sizeof head) return false;
-    if (parse_pack_header(head, sizeof head, &header) != 0) return false;
+    if (read_file_range(name, &head, 0, pack_header_size) != ReadResult::ok) return false;
+    if (parse_pack_header(head.data(), head.size(), &header) != 0) return false;
     if (header.keys[0] != key && header.keys[1] != key && header.keys[2] != key) return false;
-    std::vector<uint8_t> bytes(std::min(static_cast<std::size_t>(header.count) * pack_entry_size, max_directory_bytes));
-    const std::size_t got = read_bytes(f.get(), bytes.data(), bytes.size());
-    *complete = parse_pack_directory(bytes.data(), got, header.count, dir) == 0;
+    std::vector<uint8_t> bytes;
+    const std::size_t want = std::min(static_cast<std::size_t>(header.count) * pack_entry_size, max_directory_bytes);
+    read_file_range(name, &bytes, pack_header_size, static_cast<int64_t>(want));
+    *complete = parse_pack_directory(bytes.data(), bytes.size(), header.count, dir) == 0;
     return true;
 }
 
@@ -129,15 +130,16 @@ int inflate_pack_member(const PackEntry& entry, const uint8_t* compressed, std::
 {
     *out = nullptr;
     if (entry.length < 0 || static_cast<uint32_t>(entry.length) > pack_member_limit) return -2;
-    // One byte more than asked, so an empty member still has a buffer.
-    auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(entry.length) + 1));
-    if (!buffer) return -2;
-    uLongf dest_len = static_cast<uLongf>(entry.length);
-    if (uncompress(buffer, &dest_len, compressed, static_cast<uLong>(size)) != Z_OK ||
-        dest_len != static_cast<uLongf>(entry.length)) {
-        std::free(buffer);
+    // The stored length is only a claim: the bytes are inflated into a
+    // buffer that grows with them, and must come to exactly that length.
+    std::vector<uint8_t> bytes;
+    if (!inflate_bounded(compressed, size, static_cast<std::size_t>(entry.length), &bytes) ||
+        bytes.size() != static_cast<std::size_t>(entry.length))
         return -2;
-    }
+    // One byte more than the member, so an empty member still has a buffer.
+    auto* buffer = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
+    if (!buffer) return -2;
+    if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
     *out = buffer;
     return entry.length;
 }
@@ -174,14 +176,12 @@ int read_packfile(const char* name)
     if (i < 0) return -1;
     const PackEntry& entry = packdir[static_cast<std::size_t>(i)];
     if (entry.compressed < 0 || static_cast<uint32_t>(entry.compressed) > pack_member_limit) return -2;
-    std::vector<uint8_t> compressed(static_cast<std::size_t>(entry.compressed));
-    File f(std::fopen(packfile.c_str(), "rb"));
-    if (!f) return -1;
-    if (std::fseek(f.get(), entry.offset, SEEK_SET) != 0) return -2;
-    const std::size_t got = read_bytes(f.get(), compressed.data(), compressed.size());
-    f.reset();
+    std::vector<uint8_t> compressed;
+    const ReadResult read = read_file_range(packfile, &compressed, entry.offset, entry.compressed);
+    if (read == ReadResult::not_found) return -1;
+    if (entry.offset < 0) return -2;
     uint8_t* out = nullptr;
-    const int r = inflate_pack_member(entry, compressed.data(), got, &out);
+    const int r = inflate_pack_member(entry, compressed.data(), compressed.size(), &out);
     if (r >= 0) packptr = out;
     return r;
 }
@@ -190,7 +190,7 @@ void packfile_del(const char* name)
 {
     const int i = find_member(pack_member_name(name));
     if (i < 0) return;
-    File f(std::fopen(packfile.c_str(), "r+b"));
+    File f(open_regular_file(packfile.c_str(), "r+b"));
     if (!f) return;
     packdir[static_cast<std::size_t>(i)].name[0] = 0;
     const std::vector<uint8_t> bytes = directory_bytes(packdir);
@@ -219,7 +219,7 @@ std::string write_packfile(const std::string& out, const std::vector<uint32_t>& 
         for (std::size_t j = 0; j < i; ++j)
             if (member == dir[j].name) return paths[i] + ": a member named " + member + " is already packed";
         std::vector<uint8_t> plain;
-        if (!read_whole_file(paths[i], &plain)) return paths[i] + ": cannot be read";
+        if (read_file_range(paths[i], &plain) != ReadResult::ok) return paths[i] + ": cannot be read";
         if (plain.size() > pack_member_limit) return paths[i] + ": too large";
         uLongf clen = compressBound(static_cast<uLong>(plain.size()));
         data[i].resize(clen);

@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/blocks.h"
 #include "files/fileio.h"
+#include "files/inflate.h"
 #include "files/lookup.h"
 #include "files/osdep.h"
 #include "files/packfile.h"
+#include "files/readfile.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/mem.h"
@@ -37,25 +40,17 @@ void put32(uint8_t* p, uint32_t v)
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// The whole file, or an error number (105 not opened, 100 no memory, 127
-// short read).
+// The whole file, or an error number (105 not opened or not a regular file,
+// 100 too large, 127 short read).
 int read_whole(const std::string& path, std::vector<uint8_t>* out)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 105;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return 105;
+    switch (read_file_range(path, out, 0, -1, expand_limit)) {
+    case ReadResult::ok: return 0;
+    case ReadResult::not_found: return 105;
+    case ReadResult::too_large: return 100;
+    case ReadResult::short_read: break;
     }
-    if (static_cast<uint64_t>(st.st_size) > expand_limit) {
-        std::fclose(f);
-        return 100;
-    }
-    out->resize(static_cast<std::size_t>(st.st_size));
-    const std::size_t got = read_bytes(f, out->data(), out->size());
-    std::fclose(f);
-    return got == out->size() ? 0 : 127;
+    return 127;
 }
 
 bool exists(const std::string& path)
@@ -132,7 +127,7 @@ std::FILE* open_save_file(const std::string& raw, std::string* created)
     const std::string first = e.empty() ? p.last : e + '/' + p.last;
     for (const std::string& t : {first, p.last}) {
         if (t.empty() || t.size() > max_name_len) continue;
-        if (std::FILE* f = std::fopen(t.c_str(), "wb")) {
+        if (std::FILE* f = open_regular_file(t.c_str(), "wb")) {
             if (created) *created = t;
             return f;
         }
@@ -171,12 +166,7 @@ int expand_data(const uint8_t* data, std::size_t size, std::vector<uint8_t>* out
     if (size < 12) return 100;
     const uint32_t length = data[8] | (data[9] << 8) | (data[10] << 16) | (static_cast<uint32_t>(data[11]) << 24);
     if (length > expand_limit) return 100;
-    out->resize(length);
-    uLongf dlen = length;
-    uint8_t spare = 0;   // zlib wants room even for an empty file
-    if (uncompress(length ? out->data() : &spare, &dlen, data + 12, static_cast<uLong>(size - 12)) != Z_OK) return 100;
-    out->resize(length ? dlen : 0);
-    return 0;
+    return inflate_bounded(data + 12, size - 12, length, out) ? 0 : 100;
 }
 
 int process_file(const std::string& path, FileJob job, const std::string& key)
@@ -238,8 +228,14 @@ void bi_load()
     std::printf("loading data from: %s\n", name.c_str());
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back(0);
-    std::FILE* f = fits ? qor_open_file(buffer.data()) : nullptr;
+    // An archive member that cannot fit from cell a is not inflated at all.
+    bool too_large = false;
+    std::FILE* f = fits ? qor_open_file(buffer.data(), static_cast<uint64_t>(mem_range_room(at)), &too_large) : nullptr;
     game_slashes(name_value);
+    if (too_large) {
+        e(125);
+        return builtin_result(2, 0);
+    }
     if (!f) {
         std::printf("not found");
         return builtin_result(2, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/archive.h"
+#include "files/readfile.h"
 #include "input/joystick.h"
 #include "input/qorkeybo.h"
 #include "video/v.h"
@@ -98,42 +99,13 @@ const char* const kUsage =
     "With GAME.qor.lst (qasm -l) beside the program, run-time errors name the\n"
     "source line. Documentation: README.md, docs/behaviour.md, docs/builtins.md.\n";
 
-// Reads `count` bytes at `offset` of a file (count < 0: to the end).
-bool read_file(const char* path, std::vector<uint8_t>& bytes, int64_t offset = 0, int64_t count = -1)
-{
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    bytes.clear();
-    bool ok = std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
-    uint8_t chunk[1 << 16];
-    while (ok && (count < 0 || static_cast<int64_t>(bytes.size()) < count)) {
-        size_t want = sizeof chunk;
-        if (count >= 0 && static_cast<int64_t>(want) > count - static_cast<int64_t>(bytes.size()))
-            want = static_cast<size_t>(count - static_cast<int64_t>(bytes.size()));
-        const size_t got = std::fread(chunk, 1, want, f);
-        if (got == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    std::fclose(f);
-    return ok;
-}
-
-int64_t file_length(const char* path)
-{
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
-    const int64_t len = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
-    std::fclose(f);
-    return len;
-}
-
 // The appended program: A and B from the trailer, when the file ends in "DX"
 // and A is not 0.
 bool appended_program(const char* path, uint32_t* a, uint32_t* b)
 {
-    const int64_t len = file_length(path);
+    const int64_t len = regular_file_size(path);
     std::vector<uint8_t> tail;
-    if (len < 10 || !read_file(path, tail, len - 10, 10) || tail.size() != 10) return false;
+    if (len < 10 || read_file_range(path, &tail, len - 10, 10) != ReadResult::ok) return false;
     if (tail[8] != 'D' || tail[9] != 'X') return false;
     *a = static_cast<uint32_t>(word_at(&tail[0]));
     *b = static_cast<uint32_t>(word_at(&tail[4]));
@@ -392,8 +364,9 @@ void qora_main(int arg_count, char** args)
         // The working directory stays as it was.
     }
     if (appended) program_name = self;
-    const int64_t length = file_length(program);
-    if (length < 0) refuse("Error: Needs a QOR executable to load!", std::strerror(errno));
+    errno = 0;
+    const int64_t length = regular_file_size(program);
+    if (length < 0) refuse("Error: Needs a QOR executable to load!", errno ? std::strerror(errno) : "not a regular file");
 
     int64_t start = 0;
     if (appended) {
@@ -409,8 +382,9 @@ void qora_main(int arg_count, char** args)
     // In a bundled game the error texts end where the game begins.
     inicializa_textos(self.c_str(), appended ? start : -1);
     std::vector<uint8_t> program_bytes;
-    if (!read_file(program, program_bytes, start, length - start))
-        refuse("Error: Needs a QOR executable to load!", std::strerror(errno));
+    errno = 0;
+    if (read_file_range(program, &program_bytes, start, length - start) == ReadResult::not_found)
+        refuse("Error: Needs a QOR executable to load!", errno ? std::strerror(errno) : "not a regular file");
     std::string detail;
     switch (load_image(program_bytes.data(), program_bytes.size(), &detail)) {
     case LoadStatus::ok: break;

@@ -63,10 +63,13 @@ uint8_t* system_font_ink = nullptr;
 uint8_t last_c1 = 1;
 int32_t hacer_fade = 0;
 void (*process_palette)() = nullptr;
+bool ghost_reuse = false;
 
 namespace {
 
 uint8_t* ghost_tables = nullptr;   // 66048 bytes; ghost starts 512 bytes in
+uint8_t ghost_palette[768];        // the palette the table was built from (ghost_reuse)
+bool ghost_built = false;          // the table holds the mixes of ghost_palette
 
 // Components of the palette for the searches, 6-bit (anything above 63 a
 // game stored directly counts as 63, so it stays inside the tables).
@@ -113,10 +116,16 @@ bool offsets_are(int32_t v)
 
 void alloc_ghost()
 {
+    if (ghost_reuse && ghost_tables) {
+        std::memset(ghost_tables, 0, 512);
+        crea_cuad();
+        return;
+    }
     std::free(ghost_tables);
     ghost_tables = static_cast<uint8_t*>(std::calloc(66048, 1));
     if (!ghost_tables) exer(1);
     ghost = ghost_tables + 512;
+    ghost_built = false;
     crea_cuad();
 }
 
@@ -188,6 +197,8 @@ void crear_ghost()
         ghost[c * 256 + c] = static_cast<uint8_t>(c);
         ghost[c] = static_cast<uint8_t>(c);
     }
+    std::memcpy(ghost_palette, paleta, sizeof ghost_palette);
+    ghost_built = true;
 }
 
 void find_color(uint8_t r, uint8_t g, uint8_t b)
@@ -212,7 +223,7 @@ void nueva_paleta()
     std::memcpy(dac, paleta, sizeof dac);
     if (!ghost) alloc_ghost();
     init_ghost();
-    crear_ghost();
+    if (!(ghost_reuse && ghost_built && std::memcmp(ghost_palette, paleta, sizeof ghost_palette) == 0)) crear_ghost();
     find_color(0, 0, 0);
     const uint8_t black = find_col;
     find_color(63, 63, 63);
@@ -358,4 +369,5 @@ void colors_reset()
     hacer_fade = 0;
     find_col = 0;
     palcrc = 0;
+    ghost_reuse = false;
 }

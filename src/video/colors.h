@@ -36,6 +36,11 @@ extern int32_t hacer_fade;              // a loader faded out before changing th
 
 extern void (*process_palette)();       // plug-in hook, run first by nueva_paleta
 extern void (*process_active_palette)(); // plug-in hook, after each palette step
+// Fuzzing only (off in the run-time): start-up keeps the translucency table
+// of the previous run in the same process, and a palette change skips the
+// rebuild when the table was built from the same palette. Only the run-time
+// writes the table, and no plug-in runs there to change it in between.
+extern bool ghost_reuse;
 
 // Allocates the translucency tables (fatal error 1) and builds cuad.
 void alloc_ghost();

@@ -246,6 +246,15 @@ static void run_interpreter()
     int32_t lid = id;
     int32_t at = lip;
     int64_t budget = exec_budget > 0 ? exec_budget : INT64_MAX;
+    // What this turn leaves of the budget is the next turn's: it counts over
+    // the whole run.
+    struct KeepBudget {
+        int64_t& left;
+        ~KeepBudget()
+        {
+            if constexpr (Budgeted) exec_budget = left;
+        }
+    } keep_budget{budget};
 
 #define SAVE() (ip = lip, sp = lsp, id = lid, op_at = at)
 #define LOAD() (lip = ip, lsp = sp, lid = id)

@@ -24,6 +24,7 @@ int32_t iloc_pub_len = 0;
 int32_t iloc = 0;
 int32_t imem = 0;
 int32_t procesos = 0;
+int64_t alloc_probes = 0;
 int32_t old_restore_type = 0;
 int32_t old_dump_type = 0;
 void (*post_process)() = nullptr;
@@ -43,9 +44,21 @@ struct Segment {
 std::vector<Segment> segments;
 std::vector<int32_t> free_segments;
 
+// Cell `offset` of the block at p, where p comes from a cell the game can
+// write (a tree link, a caller, a scan cursor): the sum is taken in 64 bits,
+// so a value near the 32-bit limits is reported as the cell it names instead
+// of wrapping round to another.
+int32_t& block_cell(int32_t p, int32_t offset)
+{
+    const int64_t index = int64_t{p} + offset;
+    if (index > INT32_MAX) [[unlikely]]
+        cell_out_of_range(index);
+    return cell(static_cast<int32_t>(index));
+}
+
 Segment* owned_segment(int32_t p)
 {
-    const int32_t h = cell(p + saved_stack);
+    const int32_t h = block_cell(p, saved_stack);
     if (h <= 0 || h > static_cast<int32_t>(segments.size())) return nullptr;
     Segment& s = segments[h - 1];
     return s.owner == p ? &s : nullptr;
@@ -59,7 +72,7 @@ void free_segment(int32_t p)
         s->cells.shrink_to_fit();
         free_segments.push_back(static_cast<int32_t>(s - segments.data()));
     }
-    cell(p + saved_stack) = 0;
+    block_cell(p, saved_stack) = 0;
 }
 
 // Upper bound of the steps of any walk along tree links: more than this
@@ -72,35 +85,48 @@ int32_t max_walk()
 // The stack cell that receives the value of the call that created p.
 int32_t call_slot(int32_t p)
 {
-    const int64_t slot = static_cast<int64_t>(cell(p + param_cursor)) - cell(p + param_count);
+    const int64_t slot = static_cast<int64_t>(block_cell(p, param_cursor)) - block_cell(p, param_count);
     if (slot < 0 || slot >= stack_cells) [[unlikely]] {
         runtime_faultf("the call slot of process %d lies outside the stack", p);
     }
     return static_cast<int32_t>(slot);
 }
 
+// Every block from id_start up to (not including) this one is in use, as
+// far as the run-time's own removals go: the search for a free block starts
+// here, so a storm of clones costs a constant per clone instead of a walk
+// over every block. Removal lowers it; each frame start puts it back at
+// id_start, so a block the game or a plug-in freed by writing its status
+// cell is found again from the next frame on.
+int32_t lowest_free = 0;
+
 int32_t alloc_block(bool shortcut)
 {
     const int32_t L = iloc_len;
-    int32_t candidate = id_start;
+    int32_t candidate = lowest_free < id_start ? id_start : lowest_free;
+    if (candidate > id_end) candidate = id_end + L;
     if (shortcut && id_start + static_cast<int64_t>(procesos - 1) * L == id_end) {
         candidate = id_end + L;
     } else {
-        while (candidate <= id_end && mem[candidate + status] != status_free) candidate += L;
+        while (candidate <= id_end && mem[candidate + status] != status_free) {
+            candidate += L;
+            ++alloc_probes;
+        }
     }
     if (candidate > id_end) {
         if (candidate > imem_max - L) exer(2);
         id_end = candidate;
     }
+    lowest_free = candidate + L;
     return candidate;
 }
 
 void link_child(int32_t parent_id, int32_t p)
 {
-    const int32_t older = cell(parent_id + youngest_child);
-    cell(p + older_sibling) = older;
-    if (older != 0) cell(older + younger_sibling) = p;
-    cell(parent_id + youngest_child) = p;
+    const int32_t older = block_cell(parent_id, youngest_child);
+    block_cell(p, older_sibling) = older;
+    if (older != 0) block_cell(older, younger_sibling) = p;
+    block_cell(parent_id, youngest_child) = p;
 }
 
 bool is_process(int32_t t)
@@ -111,17 +137,17 @@ bool is_process(int32_t t)
 // Sets the status of p and, when `tree`, of every descendant of p.
 void set_status(int32_t p, int32_t value, bool tree)
 {
-    cell(p + status) = value;
+    block_cell(p, status) = value;
     if (!tree) return;
-    std::vector<int32_t> pending{cell(p + youngest_child)};
+    std::vector<int32_t> pending{block_cell(p, youngest_child)};
     int32_t budget = max_walk();
     while (!pending.empty() && budget-- > 0) {
         const int32_t c = pending.back();
         pending.pop_back();
         if (c == 0) continue;
-        cell(c + status) = value;
-        pending.push_back(cell(c + older_sibling));
-        pending.push_back(cell(c + youngest_child));
+        block_cell(c, status) = value;
+        pending.push_back(block_cell(c, older_sibling));
+        pending.push_back(block_cell(c, youngest_child));
     }
 }
 
@@ -168,6 +194,8 @@ void init_procesos()
     mem[id_start + code_position] = mem[main_entry];
     mem[id_init + youngest_child] = id_start;
     mem[id_start + parent] = id_init;
+    lowest_free = id_start + L;
+    alloc_probes = 0;
     reset_saved_stacks();
 }
 
@@ -189,7 +217,7 @@ void guarda_pila(int32_t p, int32_t lo, int32_t hi)
     s.lo = lo;
     s.hi = hi;
     s.cells.assign(hi >= lo ? pila + lo : pila, hi >= lo ? pila + hi + 1 : pila);
-    cell(p + saved_stack) = slot + 1;
+    block_cell(p, saved_stack) = slot + 1;
 }
 
 void carga_pila(int32_t p)
@@ -211,39 +239,42 @@ void actualiza_pila(int32_t p, int32_t v)
 
 void elimina_proceso(int32_t p)
 {
-    cell(p + status) = status_free;
+    block_cell(p, status) = status_free;
     --procesos;
-    const int32_t f = cell(p + parent);
+    const int32_t f = block_cell(p, parent);
     if (f != 0) {
-        if (cell(f + youngest_child) == p) cell(f + youngest_child) = cell(p + older_sibling);
-        if (cell(p + call_depth) > 0 && cell(f + status) == status_asleep) {
-            cell(f + frame_done) = 0;
-            cell(f + status) = status_alive;
+        if (block_cell(f, youngest_child) == p) block_cell(f, youngest_child) = block_cell(p, older_sibling);
+        if (block_cell(p, call_depth) > 0 && block_cell(f, status) == status_asleep) {
+            block_cell(f, frame_done) = 0;
+            block_cell(f, status) = status_alive;
         }
     }
-    const int32_t older = cell(p + older_sibling);
-    const int32_t younger = cell(p + younger_sibling);
-    if (older != 0) cell(older + younger_sibling) = younger;
-    if (younger != 0) cell(younger + older_sibling) = older;
+    const int32_t older = block_cell(p, older_sibling);
+    const int32_t younger = block_cell(p, younger_sibling);
+    if (older != 0) block_cell(older, younger_sibling) = younger;
+    if (younger != 0) block_cell(younger, older_sibling) = older;
 
     // Orphans are appended, in their order, as the init process's youngest children.
-    const int32_t first = cell(p + youngest_child);
+    const int32_t first = block_cell(p, youngest_child);
     if (first != 0) {
         int32_t eldest = first;
         int32_t budget = max_walk();
-        for (int32_t c = first; c != 0 && budget-- > 0; c = cell(c + older_sibling)) {
-            cell(c + parent) = id_init;
-            cell(c + caller) = 0;
+        for (int32_t c = first; c != 0 && budget-- > 0; c = block_cell(c, older_sibling)) {
+            block_cell(c, parent) = id_init;
+            block_cell(c, caller) = 0;
             eldest = c;
         }
-        const int32_t last = cell(id_init + youngest_child);
+        const int32_t last = block_cell(id_init, youngest_child);
         if (last != 0) {
-            cell(eldest + older_sibling) = last;
-            cell(last + younger_sibling) = eldest;
+            block_cell(eldest, older_sibling) = last;
+            block_cell(last, younger_sibling) = eldest;
         }
-        cell(id_init + youngest_child) = first;
+        block_cell(id_init, youngest_child) = first;
     }
     free_segment(p);
+    // Only a real block lowers the hint: the id of a "process" whose caller
+    // cell the game pointed elsewhere need not lie on a block boundary.
+    if (iloc_len > 0 && p >= id_start && p < lowest_free && (p - id_start) % iloc_len == 0) lowest_free = p;
     while (id_end > id_start && mem[id_end + status] == status_free) id_end -= iloc_len;
 }
 
@@ -257,6 +288,7 @@ void reset_frame_marks()
 {
     for (int32_t p = id_start; p <= id_end; p += iloc_len) mem[p + frame_done] = 0;
     id_old = id_start;
+    lowest_free = id_start;
 }
 
 void process_pass()
@@ -288,7 +320,7 @@ void process_call()
 {
     const int32_t from = id;
     const int32_t k = cell(ip);
-    cell(from + code_position) = ip + 1;
+    block_cell(from, code_position) = ip + 1;
     if (sp > stack_call_limit) exer(3);
     id2 = from;
     const int32_t p = alloc_block(true);
@@ -300,7 +332,7 @@ void process_call()
     mem[p + caller] = from;
     mem[p + parent] = from;
     ip = k;
-    if (cell(add32(k, 2)) == 0) mem[p + call_depth] = add32(cell(from + call_depth), 1);
+    if (cell(add32(k, 2)) == 0) mem[p + call_depth] = add32(block_cell(from, call_depth), 1);
     id = p;
 }
 
@@ -326,30 +358,30 @@ bool process_frame(bool counts_frame)
 {
     int32_t p = id;
     sp = call_slot(p);
-    cell(p + code_position) = ip;
+    block_cell(p, code_position) = ip;
     for (;;) {
-        cell(p + scan_cursor) = 0;
-        cell(p + scan_type) = 0;
+        block_cell(p, scan_cursor) = 0;
+        block_cell(p, scan_type) = 0;
         pila[sp] = p;
-        const int32_t q = cell(p + caller);
+        const int32_t q = block_cell(p, caller);
         id = q;
         if (!(q & 1)) {
-            if (counts_frame) cell(ide + frame_done) = 1;
+            if (counts_frame) block_cell(ide, frame_done) = 1;
             return true;
         }
-        ip = cell(q + code_position);
-        if (cell(p + call_depth) <= 0) {
-            cell(p + caller) = 0;
-            if (counts_frame) cell(p + frame_done) = 1;
+        ip = block_cell(q, code_position);
+        if (block_cell(p, call_depth) <= 0) {
+            block_cell(p, caller) = 0;
+            if (counts_frame) block_cell(p, frame_done) = 1;
             return false;
         }
         // A function yields before returning: its caller waits, with its
         // stack saved, and yields in turn to its own caller.
-        cell(p + caller) = q + 1;
+        block_cell(p, caller) = add32(q, 1);
         const int32_t hi = sp;
         sp = call_slot(q);
         guarda_pila(q, sp, hi);
-        cell(q + status) = status_asleep;
+        block_cell(q, status) = status_asleep;
         p = q;
     }
 }
@@ -359,15 +391,15 @@ bool process_end(int32_t value, bool is_return)
     const int32_t p = id;
     sp = call_slot(p);
     pila[sp] = value;
-    const int32_t q = cell(p + caller);
+    const int32_t q = block_cell(p, caller);
     id = q;
     elimina_proceso(p);
     if (q & 1) {
-        ip = cell(q + code_position);
+        ip = block_cell(q, code_position);
         return false;
     }
-    if (is_return && q != 0) actualiza_pila(q - 1, value);
-    cell(ide + frame_done) = 1;
+    if (is_return && q != 0) actualiza_pila(sub32(q, 1), value);
+    block_cell(ide, frame_done) = 1;
     return true;
 }
 
@@ -398,11 +430,11 @@ void bi_get_id()
     const int32_t me = id;
     const int32_t want = static_cast<int32_t>(0u - static_cast<uint32_t>(t));
     int32_t pos;
-    if (cell(me + scan_cursor) == 0 || cell(me + scan_type) != want) {
-        cell(me + scan_type) = want;
+    if (block_cell(me, scan_cursor) == 0 || block_cell(me, scan_type) != want) {
+        block_cell(me, scan_type) = want;
         pos = id_init;
     } else {
-        pos = cell(me + scan_cursor);
+        pos = block_cell(me, scan_cursor);
         if (pos > id_end) {
             a = 0;
             return;
@@ -411,14 +443,14 @@ void bi_get_id()
     }
     for (; pos <= id_end; pos += iloc_len) {
         if (pos == me) continue;
-        const int32_t st = cell(pos + status);
-        if (cell(pos + process_type) == t && (st == status_alive || st == status_frozen)) {
-            cell(me + scan_cursor) = pos + iloc_len;
+        const int32_t st = block_cell(pos, status);
+        if (block_cell(pos, process_type) == t && (st == status_alive || st == status_frozen)) {
+            block_cell(me, scan_cursor) = pos + iloc_len;
             a = pos;
             return;
         }
     }
-    cell(me + scan_cursor) = pos;
+    block_cell(me, scan_cursor) = pos;
     a = 0;
 }
 

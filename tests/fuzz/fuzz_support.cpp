@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "video/colors.h"
 #include "vm/errors.h"
 
 namespace {
@@ -22,6 +23,9 @@ void fuzz_init()
     if (done) return;
     done = true;
     exit_hook = throwing_exit;
+    // Every input starts up with the same palette: its translucency table is
+    // built once per process, not once per input.
+    ghost_reuse = true;
     // Frames follow each other at once and the start-up picture is skipped:
     // a fuzz input must not wait for the clock.
     setenv("QORA_UNPACED", "1", 1);

@@ -9,20 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "files/readfile.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 static int run_file(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        std::fprintf(stderr, "replay: cannot open %s\n", path.c_str());
+    std::vector<uint8_t> bytes;
+    if (read_file_range(path, &bytes) != ReadResult::ok) {
+        std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
         return 1;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(f);
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     return 0;
 }

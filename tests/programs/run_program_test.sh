@@ -30,7 +30,7 @@ args=$(directive args | tail -n 1)
 if [ -z "$command" ]; then
     command="\"\$QORA\" \"\$QOR\" $args"
 fi
-actual=$(timeout 60 bash -c "$command" 2>"$dir/stderr.txt"; echo "~$?")
+actual=$(timeout -k 10 60 bash -c "$command" 2>"$dir/stderr.txt"; echo "~$?")
 status=${actual##*~}
 actual=${actual%~*}
 actual=${actual#SDL KEY INIT$'\n'}   # the keyboard start-up line comes first in every run

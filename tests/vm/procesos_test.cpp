@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+#include <vector>
+
 #include "support/vm_fixture.h"
 #include "vm/builtins.h"
 #include "vm/errors.h"
@@ -342,4 +346,81 @@ TEST_F(Processes, ExitPrintsTheMessageAndEndsWithTheGivenStatus)
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_program({op_push2, 'Z', 0, op_call_builtin, bi("exit")}), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Z\n");
+}
+
+// A game can write any value into the link cells of a block. Values near the
+// 32-bit limit must give the memory error for the cell they name, not an
+// overflow into some other cell.
+TEST_F(Processes, LinkCellsNearTheLimitNameTheCellTheyReach)
+{
+    struct Case {
+        const char* what;
+        int32_t link, value;
+        std::vector<int32_t> action;   // F's code after storing the value
+        const char* cell;              // the cell index the error names
+    };
+    const int32_t signal_code = bi("signal");
+    const Case cases[] = {
+        {"resuming a caller", caller, INT32_MAX, {op_frame}, "(cell 2147483654)"},
+        {"a waiting caller's return value", caller, INT32_MIN, {op_push, 5, op_return}, "(cell 2147483655)"},
+        {"the parent at removal", parent, INT32_MAX - 3, {op_end}, "(cell 2147483665)"},
+        {"the older sibling at removal", older_sibling, INT32_MAX - 1, {op_end}, "(cell 2147483668)"},
+        {"the younger sibling at removal", younger_sibling, INT32_MAX, {op_end}, "(cell 2147483670)"},
+        {"the orphans at removal", youngest_child, INT32_MAX, {op_end}, "(cell 2147483667)"},
+        {"a signal to the tree", youngest_child, INT32_MAX,
+         {op_push_id, op_push, 101, op_call_builtin_drop, signal_code, op_frame}, "(cell 2147483651)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::vector<int32_t> f = {op_prologue, 7, op_params, 0, op_push_local_addr, c.link, op_push, c.value,
+                                  op_store_pop};
+        f.insert(f.end(), c.action.begin(), c.action.end());
+        put(F, f);
+        testing::internal::CaptureStdout();
+        const int status = run_program({op_call_process, F, op_pop, op_frame, op_jump, kCode + 3});
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 26);
+        EXPECT_NE(out.find("memory access outside the program's memory"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.cell), std::string::npos) << out;
+        TearDown();
+    }
+}
+
+// Cloning looks for a free block from the lowest one that may be free, not
+// from the start of the area each time: a storm of clones in one frame
+// examines a number of blocks in use that stays near the number of clones.
+TEST_F(Processes, ClonesDoNotSearchTheWholeAreaEachTime)
+{
+    constexpr int32_t clones = 5000;
+    load_code({op_clone, kCode + 5,                   // the copy goes on at kCode + 2
+               op_frame, op_jump, kCode + 2,
+               op_push, G, op_pre_inc, op_push, clones, op_lt, op_jump_false, kCode + 15, op_jump, kCode,
+               op_frame, op_clone, kCode + 15,         // then one clone a frame
+               op_jump, kCode + 2});
+    start();
+    frame();
+    EXPECT_EQ(procesos, clones + 1);
+    EXPECT_EQ(id_end, id_start + clones * iloc_len);
+    EXPECT_LT(alloc_probes, 2 * clones);
+    // A block freed below the others is the next one taken.
+    elimina_proceso(id_start + 7 * iloc_len);
+    frame();
+    EXPECT_EQ(procesos, clones + 1);
+    EXPECT_EQ(status_of(id_start + 7 * iloc_len), status_alive);
+    EXPECT_EQ(id_end, id_start + clones * iloc_len);
+}
+
+// The fuzzing budget of executed instructions counts over the whole run, so
+// many short turns exhaust it as one long turn would.
+TEST_F(Processes, TheInstructionBudgetCountsEveryTurnOfTheRun)
+{
+    struct Budget {
+        Budget() { exec_budget = 60; }
+        ~Budget() { exec_budget = 0; }
+    } budget;
+    // main: G += 1; frame; again (five instructions a turn).
+    const int status = run_program({op_push, G, op_pre_inc, op_pop, op_frame, op_jump, kCode}, 40);
+    EXPECT_EQ(status, 26);
+    EXPECT_LE(mem[G], 60 / 5 + 1);
 }

@@ -18,6 +18,7 @@
 #include "../common/tool.h"
 #include "files/osdep.h"
 #include "files/packfile.h"
+#include "files/readfile.h"
 
 namespace {
 
@@ -103,12 +104,14 @@ int main(int argc, char** argv)
     }
     if (const std::string why = tool::unreadable_reason(runtime); !why.empty())
         return fail(runtime + ": " + why + " (give the run-time with --runtime PATH)");
-    if (!read_whole_file(runtime, &exe)) return fail(runtime + ": cannot read the run-time (give it with --runtime PATH)");
+    if (read_file_range(runtime, &exe) != ReadResult::ok)
+        return fail(runtime + ": cannot read the run-time (give it with --runtime PATH)");
     if (carries_program(exe)) return fail(runtime + ": already carries a program");
     uint32_t key = 0;
-    if (!read_whole_file(inputs[0], &program) || program_key_of_file(program.data(), program.size(), &key) != 0)
+    if (read_file_range(inputs[0], &program) != ReadResult::ok ||
+        program_key_of_file(program.data(), program.size(), &key) != 0)
         return fail(inputs[0] + ": not a compiled program");
-    if (inputs.size() == 2 && (!read_whole_file(inputs[1], &archive) || !is_zip(archive)))
+    if (inputs.size() == 2 && (read_file_range(inputs[1], &archive) != ReadResult::ok || !is_zip(archive)))
         return fail(inputs[1] + ": not a zip archive");
     if (program.size() > UINT32_MAX || archive.size() > UINT32_MAX) return fail("the program or the archive is too large");
 

@@ -288,7 +288,9 @@ void Assembler::emit_item(const CodeItem& it)
     case CodeItem::Kind::PrivateSkip: {
         c[0] = op_private_skip;
         int32_t n = 0;
-        for (const auto& v : it.privates) n += v.cells();
+        // The count wraps as the run-time's own arithmetic does.
+        for (const auto& v : it.privates)
+            n = static_cast<int32_t>(static_cast<uint32_t>(n) + static_cast<uint32_t>(v.cells()));
         c[1] = n;
         break;
     }

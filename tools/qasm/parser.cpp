@@ -55,6 +55,14 @@ int64_t byte_count(const std::vector<ExprP>& items)
     return n;
 }
 
+// Private cell counts follow the run-time's own 32-bit arithmetic: an
+// explicit private_skip may move the count by any 32-bit value, and the
+// count wraps instead of overflowing.
+int32_t add_cells(int32_t count, int64_t cells)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(cells));
+}
+
 }  // namespace
 
 int32_t VarDecl::cells() const
@@ -185,7 +193,7 @@ void Assembler::parse_instruction(const std::string& mnemonic, Loc loc)
                 fail("private local " + v.name + " has an initial value (or a string header): " +
                      "it needs private_init, not private_skip");
             }
-            cells += v.cells();
+            cells = add_cells(cells, v.cells());
         }
         it.kind = op == op_private_init ? CodeItem::Kind::PrivateInit : CodeItem::Kind::PrivateSkip;
         it.privates = std::move(p.pending);
@@ -205,7 +213,7 @@ void Assembler::parse_instruction(const std::string& mnemonic, Loc loc)
                                                                        (operands == 1 ? "" : "s")));
     it.entry_operand = op == op_call_process;
     if (op == op_private_skip && current_ >= 0)
-        processes_[current_].private_cells += static_cast<int32_t>(eval_const(it.args[0], loc));
+        processes_[current_].private_cells = add_cells(processes_[current_].private_cells, eval_const(it.args[0], loc));
     items_.push_back(std::move(it));
 }
 
@@ -435,7 +443,7 @@ void Assembler::parse_variable(Symbol::Kind kind, Loc loc)
         v.at = p.private_cells;
         sym.value = v.at + v.name_offset();
         add_symbol(v.name, sym, current_);
-        p.private_cells += v.cells();
+        p.private_cells = add_cells(p.private_cells, v.cells());
         p.pending.push_back(std::move(v));
         break;
     }

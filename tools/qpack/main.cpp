@@ -11,6 +11,7 @@
 #include "../common/tool.h"
 #include "files/osdep.h"
 #include "files/packfile.h"
+#include "files/readfile.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int list(const char* path)
 {
     std::vector<uint8_t> bytes;
     if (unusable(path)) return 1;
-    if (!read_whole_file(path, &bytes)) {
+    if (read_file_range(path, &bytes) != ReadResult::ok) {
         std::fprintf(stderr, "qpack: %s: cannot be read\n", path);
         return 1;
     }
@@ -86,7 +87,8 @@ int main(int argc, char** argv)
             std::vector<uint8_t> bytes;
             uint32_t key = 0;
             if (unusable(program)) return 1;
-            if (!read_whole_file(program, &bytes) || program_key_of_file(bytes.data(), bytes.size(), &key) != 0) {
+            if (read_file_range(program, &bytes) != ReadResult::ok ||
+                program_key_of_file(bytes.data(), bytes.size(), &key) != 0) {
                 std::fprintf(stderr, "qpack: %s: not a compiled program\n", program);
                 return 1;
             }
