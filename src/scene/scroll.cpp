@@ -290,11 +290,11 @@ void set_layer(Scroll& s, int32_t n, int layer, int64_t x, int64_t y, bool build
         if (build_runs) scan_pixels(s.runs[k], dst, w);
     }
     if (build_runs) s.run_start = 0;
+    // Only this layer's two cells: the other layer's may hold a position the
+    // game has just written and that is still to be reached this frame.
     int32_t* rec = scroll_record(n);
-    rec[6] = s.fg_x;
-    rec[7] = s.fg_y;
-    rec[8] = s.bg_x;
-    rec[9] = s.bg_y;
+    rec[layer == 0 ? 6 : 8] = L.x;
+    rec[layer == 0 ? 7 : 9] = L.y;
 }
 
 void free_plane(Scroll& s)
