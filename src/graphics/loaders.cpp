@@ -21,6 +21,25 @@ int32_t paleta_cargada = 0;
 int32_t adaptar_paleta = 0;
 void (*process_fpg)(uint8_t* bytes, int32_t length) = nullptr;
 void (*process_map)(uint8_t* bytes, int32_t length) = nullptr;
+
+namespace {
+GraphicsReleased release_listeners[kReleaseListeners] = {};
+
+void graphics_released(int32_t file, int32_t first, int32_t last)
+{
+    for (GraphicsReleased l : release_listeners)
+        if (l) l(file, first, last);
+}
+}  // namespace
+
+void on_graphics_released(GraphicsReleased listener)
+{
+    for (GraphicsReleased& l : release_listeners)
+        if (!l || l == listener) {
+            l = listener;
+            return;
+        }
+}
 int64_t graphic_pixel_limit = int64_t{1} << 28;
 
 namespace {
@@ -342,6 +361,7 @@ int32_t alloc_map_code(uint8_t* graphic)
 void unload_map_code(int32_t code)
 {
     if (code < kFirstMapCode || code >= kFile0Codes || !g[0].grf || !g[0].grf[code]) return;
+    graphics_released(0, code, code);
     std::free(g[0].grf[code] - kMapHeader);
     g[0].grf[code] = nullptr;
 }
@@ -500,6 +520,7 @@ void bi_unload_fpg()
         return;
     }
     Grafico& entry = g[file];
+    if (entry.grf) graphics_released(file, 0, kFileCodes - 1);
     if (entry.fpg) {
         std::free(entry.fpg);
         entry.fpg = nullptr;
@@ -612,4 +633,5 @@ void loaders_reset()
     adaptar_paleta = 0;
     process_fpg = nullptr;
     process_map = nullptr;
+    for (GraphicsReleased& l : release_listeners) l = nullptr;
 }

@@ -25,6 +25,13 @@ extern int64_t graphic_pixel_limit;
 extern void (*process_fpg)(uint8_t* bytes, int32_t length);
 extern void (*process_map)(uint8_t* bytes, int32_t length);
 
+// Whatever keeps pointers into graphics (the planes) is told before they
+// are released: file, and the codes first..last that go. At most
+// kReleaseListeners; they are forgotten by loaders_reset.
+constexpr int kReleaseListeners = 4;
+using GraphicsReleased = void (*)(int32_t file, int32_t first, int32_t last);
+void on_graphics_released(GraphicsReleased listener);
+
 // For load_screen (src/render): loads the MAP or PCX file named by the
 // string value `name` exactly as load_map/pcx does (pack file first, then
 // the lookup; palette adoption; colour adaptation) and returns its map code

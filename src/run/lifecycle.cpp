@@ -10,13 +10,17 @@
 #include "geometry/angles.h"
 #include "graphics/font.h"
 #include "graphics/grtable.h"
+#include "graphics/loaders.h"
 #include "input/mouse.h"
 #include "input/qorkeybo.h"
 #include "lib/math.h"
 #include "plugins/dll.h"
 #include "render/frame.h"
+#include "render/mode.h"
+#include "render/sprite.h"
 #include "run/loader.h"
 #include "run/registry.h"
+#include "scene/scroll.h"
 #include "video/colors.h"
 #include "video/det_vesa.h"
 #include "video/v.h"
@@ -29,6 +33,17 @@
 using namespace layout;
 
 namespace {
+
+// The composition, the mode change and the graphics table reach the scroll
+// planes, which lie above them, through these.
+void wire_scroll_planes()
+{
+    scroll_plane_view = scroll_view;
+    draw_scroll_plane = pinta_scroll;
+    scroll0_covers_screen = scroll0_fills_screen;
+    stop_scroll_plane = stop_scroll_plane_if_running;
+    on_graphics_released(scroll_graphics_released);
+}
 
 void init_mouse_record()
 {
@@ -118,6 +133,7 @@ void inicializacion()
     init_mouse_record();
     check_mouse();
     init_plane_records();   // scroll, mode-7 and mode-8 records
+    wire_scroll_planes();
     init_clock();
     nomitidos = 0;
     frames_run = 0;

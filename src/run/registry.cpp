@@ -25,6 +25,7 @@
 #include "render/c.h"
 #include "render/mode.h"
 #include "scene/ia.h"
+#include "scene/scroll.h"
 #include "video/colors.h"
 #include "vm/builtin_args.h"
 #include "vm/builtins.h"

@@ -19,6 +19,7 @@
 #include "run/listing.h"
 #include "run/loader.h"
 #include "scene/ia.h"
+#include "scene/scroll.h"
 #include "video/colors.h"
 #include "video/v.h"
 #include "vm/clock.h"
@@ -67,6 +68,7 @@ void reset_subsystems()
     frame_reset();
     stop_scroll_plane = stop_mode7_plane = nullptr;
     ia_reset();
+    scroll_reset();
     input_reset();
     sound_reset();
     plugins_reset();
