@@ -15,9 +15,9 @@ namespace {
 // any other code without a handler, or a listed code that gained one
 // without this list being updated, fails.
 const std::vector<std::string> kNotBuiltYet = {
-    "start_scroll", "stop_scroll", "load_fnt", "write", "write_int", "delete_text", "move_text",
-    "refresh_scroll", "start_mode7", "stop_mode7", "move_scroll", "unload_fnt", "draw", "delete_draw",
-    "move_draw", "write_in_map",
+    "start_scroll", "stop_scroll",
+    "refresh_scroll", "start_mode7", "stop_mode7", "move_scroll", "draw", "delete_draw",
+    "move_draw",
 };
 
 TEST(Registry, EveryBuiltinHasAHandlerExceptThoseNotBuiltYet)
