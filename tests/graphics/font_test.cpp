@@ -3,6 +3,7 @@
 // the asset tool from a small BDF font.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +143,33 @@ TEST_F(FontTest, WriteInMapErrorsKeepTheFontNumber)
     const int32_t f = load_font({{'W', 255, 1, 0, {}}});
     std::string wide(200, 'W');
     EXPECT_EQ(call_ignoring(153, "write_in_map", {f, str(kText, wide), 0}), 0);
+}
+
+// tests/graphics/data/tiny.bdf through qgfx: ascent 5; 'A' 3 x 5 on the
+// baseline, 'g' 3 x 4 one row below it, every advance 4, ink colour 1.
+TEST_F(FontTest, FntMadeByTheToolFromABdfFont)
+{
+    std::FILE* in = std::fopen(QORA_TINY_FNT, "rb");
+    ASSERT_NE(in, nullptr) << QORA_TINY_FNT;
+    Bytes b(65536);
+    b.resize(std::fread(b.data(), 1, b.size(), in));
+    std::fclose(in);
+    const int32_t f = load("load_fnt", "tiny.fnt", b);
+    ASSERT_EQ(f, 1);
+    EXPECT_EQ(f_i[f].height, 6);
+    call("write", {f, 1, 1, 0, str(kText, "Ag A")});
+    draw();
+    const Grid want = {
+        "..................",
+        "..#...........#...",
+        ".#.#.........#.#..",
+        ".###..##.....###..",
+        ".#.#.#.#.....#.#..",
+        ".#.#..##.....#.#..",
+        ".....##...........",
+        "..................",
+    };
+    EXPECT_EQ(screen_grid(0, 0, 18, 8, 1, 255), want);
 }
 
 }  // namespace
