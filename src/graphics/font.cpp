@@ -1,12 +1,18 @@
 #include "graphics/font.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
+#include "graphics/loaders.h"
 #include "video/colors.h"
 
 uint8_t* fonts[kFonts] = {};
 FontInfo f_i[kFonts] = {};
 TextObject texto[kTexts] = {};
+Glyph font_glyphs[kFonts][256] = {};
+uint32_t font_generation[kFonts] = {};
+void (*process_fnt)(uint8_t* bytes, int32_t length) = nullptr;
 
 namespace {
 
@@ -282,16 +288,99 @@ void put32(uint8_t* p, int32_t v)
     std::memcpy(p, &v, 4);
 }
 
+int32_t get32(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+constexpr uint8_t kFntMagic[7] = {'f', 'n', 't', 0x1A, 0x0D, 0x0A, 0x00};
+
+// Reads font n's file again over its block (same length only) and checks
+// its glyphs again; false when it cannot be read or its length differs.
+bool reread_font(int32_t n)
+{
+    const FileBytes r = read_file_whole(f_i[n].name, 114, 118);
+    if (r.error) return false;
+    const bool same = r.length == static_cast<size_t>(f_i[n].file_size);
+    if (same) std::memcpy(fonts[n], r.bytes, r.length);
+    std::free(r.bytes);
+    if (!same) return false;
+    if (process_fnt) process_fnt(fonts[n], f_i[n].file_size);
+    FontInfo info = f_i[n];
+    fnt_glyphs(fonts[n], r.length, font_glyphs[n], &info);
+    f_i[n].average_width = info.average_width;
+    f_i[n].space_width = info.space_width;
+    f_i[n].height = info.height;
+    return true;
+}
+
+void adapt_font(int32_t n)
+{
+    uint8_t* f = fonts[n];
+    adaptar(f + kFontPixels, static_cast<size_t>(f_i[n].file_size - kFontPixels), f + 8, nullptr);
+}
+
 }  // namespace
 
 const uint8_t (&_06x08)[1536] = packed.bytes;
 
 void clear_fonts_and_texts()
 {
+    for (int n = 1; n < kFonts; ++n) std::free(fonts[n]);
     for (auto& f : fonts) f = nullptr;
     system_font_ink = nullptr;
     std::memset(f_i, 0, sizeof f_i);
     std::memset(texto, 0, sizeof texto);
+    std::memset(font_glyphs, 0, sizeof font_glyphs);
+    std::memset(font_generation, 0, sizeof font_generation);
+    process_fnt = nullptr;
+}
+
+bool fnt_header_ok(const uint8_t* bytes, size_t length)
+{
+    return length >= kFontPixels && std::memcmp(bytes, kFntMagic, 7) == 0;
+}
+
+void fnt_glyphs(const uint8_t* bytes, size_t length, Glyph out[256], FontInfo* info)
+{
+    int64_t widths = 0, count = 0, height = 0;
+    bool any_height = false;
+    for (int c = 0; c < 256; ++c) {
+        const uint8_t* rec = bytes + kFontGlyphTable + 16 * c;
+        const int64_t w = get32(rec), h = get32(rec + 4), voff = get32(rec + 8), off = get32(rec + 12);
+        const bool fits = w >= 1 && w <= 255 && h >= 0 && off >= 0 && off + w * h <= static_cast<int64_t>(length);
+        out[c] = {};
+        if (!fits) continue;
+        out[c] = {static_cast<int32_t>(w), static_cast<int32_t>(h), static_cast<int32_t>(voff),
+                  static_cast<uint32_t>(off)};
+        widths += w;
+        ++count;
+        if (h != 0 && (!any_height || h + voff > height)) {
+            height = h + voff;
+            any_height = true;
+        }
+    }
+    info->average_width = count ? static_cast<int32_t>(widths / count) : 0;
+    info->space_width = info->average_width / 2;
+    info->height = static_cast<int32_t>(height > INT32_MAX ? INT32_MAX : height < INT32_MIN ? INT32_MIN : height);
+}
+
+void checkpal_font(int32_t n)
+{
+    if (n <= 0 || n >= kFonts || !fonts[n]) return;
+    FontInfo& fi = f_i[n];
+    if (fi.checksum == palcrc) return;
+    if (fi.checksum != fi.own_checksum) {
+        // Adapted to another palette: the pixels as loaded come first.
+        if (!reread_font(n)) return;
+        if (palcrc != fi.own_checksum) adapt_font(n);
+        fi.checksum = palcrc;
+        return;
+    }
+    adapt_font(n);
+    fi.checksum = palcrc;
 }
 
 void system_font()
@@ -303,6 +392,7 @@ void system_font()
         put32(rec + 4, 8);
         put32(rec + 8, 0);
         put32(rec + 12, kFontPixels + 48 * c);
+        font_glyphs[0][c] = {6, 8, 0, static_cast<uint32_t>(kFontPixels + 48 * c)};
         uint8_t* px = system_block + kFontPixels + 48 * c;
         for (int bit = 0; bit < 48; ++bit) px[bit] = (_06x08[6 * c + bit / 8] >> (7 - bit % 8)) & 1;
     }

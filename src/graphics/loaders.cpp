@@ -89,8 +89,9 @@ struct Read {
 };
 
 // Reads a file whole: the pack file first, then the lookup. `prefix` > 0
-// reads at most that many bytes (load_pal).
-Read read_whole(const std::string& name, int not_found, size_t prefix = 0)
+// reads at most that many bytes (load_pal). `no_memory` is the error for a
+// file that cannot be held.
+Read read_whole(const std::string& name, int not_found, size_t prefix = 0, int no_memory = 100)
 {
     Read r;
     if (npackfiles > 0 && !name.empty()) {
@@ -126,7 +127,7 @@ Read read_whole(const std::string& name, int not_found, size_t prefix = 0)
     std::rewind(f);
     if (size < 0 || size > kFileLimit) {
         std::fclose(f);
-        r.error = 100;
+        r.error = no_memory;
         return r;
     }
     size_t want = static_cast<size_t>(size);
@@ -134,13 +135,23 @@ Read read_whole(const std::string& name, int not_found, size_t prefix = 0)
     r.bytes = static_cast<uint8_t*>(std::malloc(want ? want : 1));
     if (!r.bytes) {
         std::fclose(f);
-        r.error = 100;
+        r.error = no_memory;
         return r;
     }
     r.length = std::fread(r.bytes, 1, want, f);
     std::fclose(f);
     return r;
 }
+
+}  // namespace
+
+FileBytes read_file_whole(const std::string& name, int not_found, int no_memory)
+{
+    const Read r = read_whole(name, not_found, 0, no_memory);
+    return {r.bytes, r.length, r.error};
+}
+
+namespace {
 
 // The last 768 bytes of a file as a 6-bit palette (load_pal of a PCX);
 // false when the file has fewer.

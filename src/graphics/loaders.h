@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 extern int32_t paleta_cargada;   // 1 once a palette was adopted (or load_pal ran)
 extern int32_t adaptar_paleta;   // 1 while the palette is forced (force_pal)
@@ -41,6 +42,18 @@ int32_t load_map_file(int32_t name);
 // Releases the graphic at a map code as unload_map/pcx does (codes outside
 // 1000..1999 and empty codes are ignored).
 void unload_map_code(int32_t code);
+
+// A file read whole by read_file_whole: the bytes (malloc'd, the caller's)
+// and their length, or the error to report (bytes null).
+struct FileBytes {
+    uint8_t* bytes;
+    std::size_t length;
+    int error;
+};
+// Reads a file whole as the graphic loaders do: the pack file first (-2 is
+// error 100, an empty member 200), then the lookup (`not_found` when it is
+// not there, `no_memory` when it cannot be held).
+FileBytes read_file_whole(const std::string& name, int not_found, int no_memory);
 
 // Map-code allocation: stores the graphic pointer at the first free code
 // from next_map_code upward (wrapping from 1999 to 1000) and returns the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/font.h"
+#include "graphics/text.h"
 #include "render/c.h"
 #include "render/sprite.h"
 #include "video/colors.h"
@@ -23,11 +24,9 @@ bool (*scroll0_covers_screen)() = nullptr;
 bool (*m7_plane_view)(int32_t, PlaneView*) = nullptr;
 void (*draw_scroll_plane)(int32_t) = nullptr;
 void (*pinta_m7_hook)(int32_t) = nullptr;
-void (*pinta_textos_hook)(int32_t) = nullptr;
 bool (*drawings_in_use)() = nullptr;
 void (*pinta_drawings_hook)() = nullptr;
 void (*readmouse_hook)() = nullptr;
-void (*demo_text_hook)() = nullptr;
 int32_t mouse_box[4] = {0, 0, -1, 0};
 
 namespace {
@@ -160,8 +159,7 @@ void draw_item(const DrawItem& it)
         if (any_text()) {
             for (int k = 0; k < layout::temp_string_count; ++k)
                 reinterpret_cast<uint8_t*>(mem + imem_max + k * layout::temp_string_stride + 1)[0] = 0;
-            // The texts module draws here (pinta_textos (0)) once it exists.
-            if (pinta_textos_hook) pinta_textos_hook(0);
+            pinta_textos(0);
         }
         break;
     case Layer::scroll_plane:
@@ -208,7 +206,7 @@ void compose_frame()
     if (pre_process_buffer) pre_process_buffer();
     reset_process_marks();
     draw_in_depth_order();
-    if (demo_text_hook) demo_text_hook();   // the demo text, on top
+    pinta_textos(kDemoText);   // the demo text on top (set up only in demo mode)
     if (post_process_buffer) post_process_buffer();
 }
 
@@ -249,7 +247,8 @@ void register_drawn_areas()
         volcado_parcial(mouse_box[0], mouse_box[1],
                         static_cast<int32_t>(static_cast<uint32_t>(mouse_box[2]) - static_cast<uint32_t>(mouse_box[0]) + 1u),
                         static_cast<int32_t>(static_cast<uint32_t>(mouse_box[3]) - static_cast<uint32_t>(mouse_box[1]) + 1u));
-    for (int i = 0; i < kDemoText; ++i)
+    // The demo text too: it blinks, and the frame that hides it must erase it.
+    for (int i = 0; i <= kDemoText; ++i)
         if (texto[i].font && texto[i].drawn_w != 0)
             volcado_parcial(texto[i].drawn_x, texto[i].drawn_y, texto[i].drawn_w, texto[i].drawn_h);
 }
@@ -269,11 +268,9 @@ void frame_reset()
     m7_plane_view = nullptr;
     draw_scroll_plane = nullptr;
     pinta_m7_hook = nullptr;
-    pinta_textos_hook = nullptr;
     drawings_in_use = nullptr;
     pinta_drawings_hook = nullptr;
     readmouse_hook = nullptr;
-    demo_text_hook = nullptr;
     mouse_box[0] = mouse_box[1] = mouse_box[3] = 0;
     mouse_box[2] = -1;
     order.clear();

@@ -29,11 +29,9 @@ struct PlaneView;
 extern bool (*m7_plane_view)(int32_t n, PlaneView* out);
 extern void (*draw_scroll_plane)(int32_t n);   // scroll_simple or scroll_parallax of plane n
 extern void (*pinta_m7_hook)(int32_t n);       // pinta_m7
-extern void (*pinta_textos_hook)(int32_t from);   // pinta_textos: 0 the text objects, 256 the demo text
 extern bool (*drawings_in_use)();              // any of the 256 drawing slots used
 extern void (*pinta_drawings_hook)();          // pinta_drawings
 extern void (*readmouse_hook)();               // the mouse read before the pointer is drawn
-extern void (*demo_text_hook)();               // the demo text on top, in demo mode
 
 // One object of the draw order.
 enum class Layer : int32_t { process, m7_plane, scroll_plane, texts, pointer, drawings };

@@ -89,6 +89,8 @@ void place_demo_text()
     if (demo) {
         d.kind = 0;
         d.font = fonts[0];
+        d.font_number = 0;
+        d.generation = font_generation[0];
         d.x = vga_an / 2;
         d.y = vga_al / 2;
         d.alignment = 4;

@@ -15,6 +15,7 @@
 #include "geometry/angles.h"
 #include "graphics/loaders.h"
 #include "graphics/pcx.h"
+#include "graphics/text.h"
 #include "input/joystick.h"
 #include "input/qorkeybo.h"
 #include "lib/calc.h"

@@ -1,7 +1,7 @@
 ; A built-in whose subsystem is not built yet ends the run with a clear error.
-; expect-contains: Error: the built-in load_fnt is not available yet
+; expect-contains: Error: the built-in start_mode7 is not available yet
 ; expect-status: 26
 .process main
-    push "game.fnt"
-    call_builtin load_fnt
+    push 0
+    call_builtin start_mode7
     end

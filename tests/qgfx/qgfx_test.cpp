@@ -454,7 +454,7 @@ TEST(QgfxRefusals, BadInputsAreReportedAndLeaveNoOutput)
         {"convert long.fpg:5 o17.png", 1,
          "long.fpg: entry at offset 1352 (code 1): its length 1000 runs past the end of the file", "o17.png"},
         {"convert rgb.png", 2, "qgfx: unknown command or wrong number of arguments", nullptr},
-        {"--list text.png", 1, "text.png: not a graphic file (FPG, MAP, PCX, PAL or PNG)", nullptr},
+        {"--list text.png", 1, "text.png: not a graphic file (FPG, MAP, PCX, PAL, PNG or FNT)", nullptr},
         {"--list rgb.png", 1, "rgb.png: not a palettised PNG (colour type 2); convert it to 256 colours first",
          nullptr},
         {"--list long.fpg", 1,

@@ -15,9 +15,7 @@ namespace {
 // any other code without a handler, or a listed code that gained one
 // without this list being updated, fails.
 const std::vector<std::string> kNotBuiltYet = {
-    "load_fnt", "write", "write_int", "delete_text", "move_text",
-    "start_mode7", "stop_mode7", "unload_fnt", "draw", "delete_draw",
-    "move_draw", "write_in_map",
+    "start_mode7", "stop_mode7", "draw", "delete_draw", "move_draw",
 };
 
 TEST(Registry, EveryBuiltinHasAHandlerExceptThoseNotBuiltYet)

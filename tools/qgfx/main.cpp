@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fontfiles.h"
 #include "fpglist.h"
 #include "gfxfiles.h"
 
@@ -25,7 +26,10 @@ const char* const kUsage =
     "both ways, and GAME.fpg:CODE for one graphic of a collection (GAME.fpg alone\n"
     "gives its palette). A PNG must be palettised. fpg builds a collection from\n"
     "the PNG files that LIST names with their codes, names and control points.\n"
-    "--list shows the codes, sizes and control points of a graphic file.\n"
+    "Fonts: FONT.bdf or GRID.png to FONT.fnt, FONT.fnt to SHEET.png (a 16 x 16\n"
+    "grid of cells, codes 0..255 row by row).\n"
+    "--list shows the codes, sizes and control points of a graphic file, or\n"
+    "the glyphs of a font.\n"
     "Errors are reported as file: reason; the exit status is then 1.\n";
 
 int usage(const std::string& message)
@@ -131,9 +135,12 @@ std::string read_picture(const std::string& arg, bool want_palette, Image* img, 
     return {};
 }
 
+int convert_font(const std::string& in, const std::string& out);
+
 int convert(const std::string& in, const std::string& out)
 {
     const std::string ext = lower_extension(out);
+    if (ext == "fnt" || lower_extension(in) == "fnt" || lower_extension(in) == "bdf") return convert_font(in, out);
     if (ext != "png" && ext != "map" && ext != "pcx" && ext != "pal")
         return usage(out + ": unknown kind of output (use .png, .map, .pcx or .pal)");
     Image img;
@@ -154,6 +161,49 @@ int convert(const std::string& in, const std::string& out)
     }
     if (why.empty()) why = write_file(out, bytes);
     return why.empty() ? 0 : fail(out, why);
+}
+
+// Fonts: FONT.bdf or GRID.png to FONT.fnt, FONT.fnt to SHEET.png.
+int convert_font(const std::string& in, const std::string& out)
+{
+    const std::string from = lower_extension(in), to = lower_extension(out);
+    if (!((to == "fnt" && (from == "bdf" || from == "png")) || (from == "fnt" && to == "png")))
+        return usage("fonts convert FONT.bdf or GRID.png to FONT.fnt, and FONT.fnt to SHEET.png");
+    std::vector<uint8_t> bytes;
+    if (std::string why = read_file(in, &bytes); !why.empty()) return fail(in, why);
+    qgfx::Font font;
+    std::string why;
+    if (from == "bdf") {
+        why = qgfx::read_bdf(std::string(bytes.begin(), bytes.end()), &font);
+    } else if (from == "png") {
+        Image grid;
+        why = qgfx::read_png(bytes, &grid);
+        if (why.empty()) why = qgfx::font_from_grid(grid, &font);
+    } else {
+        why = qgfx::read_fnt(bytes, &font);
+    }
+    if (!why.empty()) return fail(in, why);
+    std::vector<uint8_t> result;
+    if (to == "fnt") result = qgfx::write_fnt(font);
+    else result = qgfx::write_png(qgfx::font_sheet(font), &why);
+    if (why.empty()) why = write_file(out, result);
+    return why.empty() ? 0 : fail(out, why);
+}
+
+int list_font(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    qgfx::Font font;
+    if (std::string why = qgfx::read_fnt(bytes, &font); !why.empty()) return fail(path, why);
+    int count = 0;
+    for (const qgfx::FontGlyph& g : font.glyphs) count += g.width > 0;
+    std::printf("%s: FNT font, %d glyphs\n", path.c_str(), count);
+    for (int c = 0; c < 256; ++c) {
+        const qgfx::FontGlyph& g = font.glyphs[static_cast<size_t>(c)];
+        if (g.width <= 0) continue;
+        const char shown = c > 32 && c < 127 ? static_cast<char>(c) : ' ';
+        std::printf("%4d  %c  %d x %d  offset %d\n", c, shown, g.width, g.height, g.voff);
+    }
+    return 0;
 }
 
 std::string folder_of(const std::string& path)
@@ -257,6 +307,7 @@ int list_file(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     if (std::string why = read_file(path, &bytes); !why.empty()) return fail(path, why);
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "fnt\x1a", 4) == 0) return list_font(path, bytes);
     const std::string kind = qgfx::sniff(bytes);
     Image img;
     std::string why;
@@ -285,7 +336,7 @@ int list_file(const std::string& path)
         if (why = qgfx::read_pcx(bytes, &img); !why.empty()) return fail(path, why);
         std::printf("%s: PCX image, %s\n", path.c_str(), size_text(img).c_str());
     } else {
-        return fail(path, "not a graphic file (FPG, MAP, PCX, PAL or PNG)");
+        return fail(path, "not a graphic file (FPG, MAP, PCX, PAL, PNG or FNT)");
     }
     return 0;
 }
