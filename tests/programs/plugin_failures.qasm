@@ -3,8 +3,10 @@
 ; into another name. A library without a main entry, and one without a
 ; library entry: their lines; after either, imports answer null until the next
 ; load (the probe's import test gives 1, then 0 after the failure, then 1
-; after a good load); what the failed library exported is withdrawn, so its
-; background_to_buffer hook is never looked up (calling it would crash). Backslashes become slashes, in the program's string too,
+; after a good load). What the failed library exported is withdrawn, so its
+; background_to_buffer hook is never looked up (calling it would crash);
+; the hooks of the loaded plug-ins are found all the same at the first
+; frame's end, although the last load failed (pre_process_buffer ran once). Backslashes become slashes, in the program's string too,
 ; and the plug-in is found below the working directory.
 ; setup: mkdir -p p/sub && cp "$PLUGINS/tp_probe_quiet.so" "$PLUGINS/tp_nomain.so" "$PLUGINS/tp_nolib.so" "$PLUGINS/tp_a.so" p/ && cp "$PLUGINS/tp_a.so" p/sub/
 ; command: set -o pipefail; "$QORA" "$QOR" | sed -E 's/^([a-z_0-9]+\[[0-9]+\]) [0-9a-f]+ /\1 ADDR /'
@@ -20,21 +22,21 @@
 ; expect-stdout: Not found
 ; expect-stdout: Loading dll [./p/tp_nomain.so]
 ; expect-stdout: Couldn't find QOR entrypoint
-; expect-stdout: Loading dll [./p/tp_a.so]
+; expect-stdout: Loading dll [./p/sub/tp_a.so]
 ; expect-stdout: main a
 ; expect-stdout: a_f0[5] ADDR 1 
 ; expect-stdout: a_f1[6] ADDR 1 
-; expect-stdout: Loading dll [./p/tp_nolib.so]
-; expect-stdout: main nolib
-; expect-stdout: Couldn't find QOR qorlibrary
-; expect-stdout: Loading dll [./p/sub/tp_a.so]
+; expect-stdout: Loading dll [./p/tp_a.so]
 ; expect-stdout: main a
 ; expect-stdout: a_f0[7] ADDR 1 
 ; expect-stdout: a_f1[8] ADDR 1 
+; expect-stdout: Loading dll [./p/tp_nolib.so]
+; expect-stdout: main nolib
+; expect-stdout: Couldn't find QOR qorlibrary
 ; expect-stdout: end a
 ; expect-stdout: end a
 ; expect-stdout: end probe 1
-; expect-stdout: 1 1 0 1 0 1 p/sub/tp_a.so 102 1
+; expect-stdout: 1 1 0 1 0 p/sub/tp_a.so 102 1
 .include "report.inc"
 .global string name[20]
 .process main
@@ -51,19 +53,16 @@
     call_plugin 2
     call_process num
     pop
-    load_plugin "p/tp_a.so"
-    call_plugin 2
-    call_process num
-    pop
-    load_plugin "p/tp_nolib.so"
-    call_plugin 2
-    call_process num
-    pop
     push name
     push "p\\sub\\tp_a.so"
     string_assign
     pop
     load_plugin name
+    call_plugin 2
+    call_process num
+    pop
+    load_plugin "p/tp_a.so"
+    load_plugin "p/tp_nolib.so"
     call_plugin 2
     call_process num
     pop
