@@ -1,18 +1,18 @@
 ; Every frame hook of a plug-in, seen from the program through the probe's
 ; functions. The hooks are looked up at the end of the first frame; then an
-; FPG and a MAP are loaded (process_map sees the whole file, 1400 bytes, and their change to the last byte shows in the
-; graphics: 5 instead of 10 and 6), set_mode calls the set_video_mode hook,
-; and a sprite process (graphic 3 at 50, 60, flags 1) is drawn by the
-; put_sprite hook, which gets its position, size, angle, size percentage,
-; flags and pixels, and paints its box in colour 7.
-; Counts in hook order (set_video_mode, process_palette,
-; process_active_palette > 0, process_fpg, process_map, background_to_buffer,
-; buffer_to_video, post_process_buffer, pre_process_buffer, post_process,
-; put_sprite) after three frames; then the last file length and the
-; put_sprite values; then the
-; graphics' changed pixels; then the frame after the mode change to 320 x
-; 240: colour 9 that post_process_buffer writes at (0, 0) of the current
-; buffer, the box at (50, 60), and the new last row inside the screen.
+; FPG and a MAP are loaded (process_map sees the whole file, 1400 bytes; the
+; hooks' change to the last byte shows in the graphics: 5 instead of 10 and
+; 6), set_mode calls the set_video_mode hook, and a sprite process (graphic 3
+; at 50, 60, flags 1) is drawn by the put_sprite hook, which gets its
+; position, size, angle, size percentage, flags and pixels, and paints its
+; box in colour 7. Printed: the counts in hook order (set_video_mode,
+; process_palette, process_active_palette > 0, process_fpg, process_map,
+; background_to_buffer, buffer_to_video, post_process_buffer,
+; pre_process_buffer, post_process, put_sprite) after three frames; the last
+; file length and the put_sprite values; the graphics' changed pixels; then,
+; after the mode change to 320 x 240, colour 9 that post_process_buffer
+; writes at (0, 0) of the current buffer, the box at (50, 60), and the new
+; last row inside the screen.
 ; setup: mkdir p && cp "$PLUGINS/tp_probe.so" p/
 ; setup: { printf 'fpg\032\r\n\000\000'; head -c 1344 /dev/zero; printf '\003\000\000\000\106\000\000\000'; head -c 44 /dev/zero; printf '\002\000\000\000\001\000\000\000\000\000\000\000\011\012'; } > a.fpg
 ; setup: { printf 'map\032\r\n\000\000\003\000\002\000'; head -c 1382 /dev/zero; printf '\001\002\003\004\005\006'; } > b.map
