@@ -144,16 +144,18 @@ void inicializacion()
     nueva_paleta();
     busca_packfile();
     init_volcado();
-    init_plugins();   // exports to plug-ins: not built yet
+    // Exports to plug-ins; the screen saver's state lives in this layer.
+    saver_links = {&ss_time, &ss_status, &ss_exit, &ss_init, &ss_frame, &ss_end};
+    init_plugins();
     // Screen saver state.
     ss_time = 3000;
     ss_status = 1;
     activar_paleta = 0;
     ss_time_counter = 0;
     init_tabfiles();
-    // Auto-loading plug-ins: not built yet. The sound and song slots,
-    // emptied, and the sound system; the path-finding arrays come with the
-    // first search.
+    LookForAutoLoadDlls();
+    // The sound and song slots, emptied, and the sound system; the
+    // path-finding arrays come with the first search.
     for (Sonido& s : sonido) s = Sonido{};
     for (Cancion& c : cancion) c = Cancion{};
     InitSound();
