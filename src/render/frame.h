@@ -32,6 +32,7 @@ extern void (*pinta_m7_hook)(int32_t n);       // pinta_m7
 extern void (*pinta_textos_hook)(int32_t from);   // pinta_textos: 0 the text objects, 256 the demo text
 extern bool (*drawings_in_use)();              // any of the 256 drawing slots used
 extern void (*pinta_drawings_hook)();          // pinta_drawings
+extern void (*drawings_drawn_areas)();         // registers the boxes the drawings drew into
 extern void (*readmouse_hook)();               // the mouse read before the pointer is drawn
 extern void (*demo_text_hook)();               // the demo text on top, in demo mode
 

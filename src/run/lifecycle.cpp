@@ -15,8 +15,11 @@
 #include "lib/math.h"
 #include "plugins/dll.h"
 #include "render/frame.h"
+#include "render/mode.h"
 #include "run/loader.h"
 #include "run/registry.h"
+#include "scene/draw.h"
+#include "scene/mode7.h"
 #include "video/colors.h"
 #include "video/det_vesa.h"
 #include "video/v.h"
@@ -118,6 +121,8 @@ void inicializacion()
     init_mouse_record();
     check_mouse();
     init_plane_records();   // scroll, mode-7 and mode-8 records
+    init_mode7();
+    init_drawings();
     init_clock();
     nomitidos = 0;
     frames_run = 0;
@@ -141,6 +146,13 @@ void inicializacion()
     InitSound();
     frame_end_hook = frame_end;
     readmouse_hook = readmouse;   // the pointer is read again right before it is drawn
+    // The mode-7 planes and the drawings, drawn by the composition.
+    m7_plane_view = m7_view;
+    pinta_m7_hook = pinta_m7;
+    stop_mode7_plane = stop_m7_plane;
+    drawings_in_use = any_drawing;
+    pinta_drawings_hook = pinta_drawings;
+    drawings_drawn_areas = register_drawings;
 }
 
 void interprete()

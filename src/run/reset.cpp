@@ -17,7 +17,9 @@
 #include "render/mode.h"
 #include "run/frame_loop.h"
 #include "run/loader.h"
+#include "scene/draw.h"
 #include "scene/ia.h"
+#include "scene/mode7.h"
 #include "video/colors.h"
 #include "video/v.h"
 #include "vm/clock.h"
@@ -63,6 +65,8 @@ void reset_subsystems()
     frame_reset();
     stop_scroll_plane = stop_mode7_plane = nullptr;
     ia_reset();
+    init_mode7();
+    init_drawings();
     input_reset();
     sound_reset();
     plugins_reset();

@@ -16,8 +16,7 @@ namespace {
 // without this list being updated, fails.
 const std::vector<std::string> kNotBuiltYet = {
     "start_scroll", "stop_scroll", "load_fnt", "write", "write_int", "delete_text", "move_text",
-    "refresh_scroll", "start_mode7", "stop_mode7", "move_scroll", "unload_fnt", "draw", "delete_draw",
-    "move_draw", "write_in_map",
+    "refresh_scroll", "move_scroll", "unload_fnt", "write_in_map",
 };
 
 TEST(Registry, EveryBuiltinHasAHandlerExceptThoseNotBuiltYet)
