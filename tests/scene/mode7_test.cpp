@@ -9,6 +9,7 @@
 #include "lib/builtin_fixture.h"
 #include "render/frame.h"
 #include "render/mode.h"
+#include "render/sprite.h"
 #include "scene/mode7.h"
 #include "video/v.h"
 #include "vm/layout.h"
@@ -308,6 +309,218 @@ TEST_F(Mode7Test, PicturesAtAFewCameraPlaces)
         EXPECT_EQ(grid(4, 4, 24, 12), c.picture) << c.what;
         EXPECT_EQ(at(3, 10), 0) << "outside the window";
         EXPECT_EQ(at(28, 10), 0) << "outside the window";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A plane over the whole 320 x 200 screen, horizon 100, looking along x
+// from a camera at (1000, 1000), with a blank floor of colour 9.
+class Mode7SpriteTest : public Mode7Test {
+public:
+    void SetUp() override
+    {
+        Mode7Test::SetUp();
+        floor = map(8, 8, [](int, int) { return 9; });
+        call("start_mode7", {0, 0, floor, 0, 0, 100});
+        rec(0)[1] = camera;
+        rec(0)[6] = 9;
+        mem[camera + x] = 1000;
+        mem[camera + y] = 1000;
+    }
+
+    // A process on the floor at (fx, fy) showing a w x h graphic of colour c.
+    int32_t on_floor(int32_t fx, int32_t fy, int32_t c, int32_t w = 4, int32_t h = 4)
+    {
+        const int32_t q = add_process(fx, fy);
+        mem[q + coord_type] = 2;
+        mem[q + size] = 100;
+        mem[q + graphic] = map(w, h, [c](int, int) { return c; });
+        return q;
+    }
+
+    int32_t floor = 0;
+};
+
+TEST_F(Mode7SpriteTest, DepthLateralAndScale)
+{
+    // F = 320 * 256 / 20 = 4096: a process 64 pixels ahead of the viewpoint
+    // (the camera's place) is drawn at 100 %, its bottom 32 rows below the
+    // horizon (view_height 32).
+    const int32_t ahead = on_floor(1000, 1000, 1);
+    const int32_t right = on_floor(1064, 1040, 2);   // 128 ahead, 40 to the right (+y)
+    const int32_t behind = on_floor(900, 1000, 3);
+    const int32_t far = on_floor(4000, 1000, 4);      // beyond 2800 pixels
+    pinta_m7(0);
+    EXPECT_EQ(mem[ahead + m7_depth], 64 * 16);
+    EXPECT_EQ(mem[ahead + m7_lateral], 0);
+    EXPECT_NEAR(mem[right + m7_depth], 128 * 16, 1);   // single-precision angles
+    EXPECT_NEAR(mem[right + m7_lateral], 40 * 16, 1);
+    EXPECT_LT(mem[behind + m7_depth], 0);
+    EXPECT_EQ(mem[far + m7_depth], 0);
+    // 4 x 4 at 100 %, centred (2, 3): columns 158..161, rows 129..132.
+    EXPECT_EQ(grid(156, 128, 8, 6),
+              "IIIIIIII\n"
+              "IIAAAAII\n"
+              "IIAAAAII\n"
+              "IIAAAAII\n"
+              "IIAAAAII\n"
+              "IIIIIIII\n");
+    // Half the scale at twice the depth (2047), to the right of the middle:
+    // x = 160 + 4096 * 639 / (16 * 2047) = 239, so 2 x 2 pixels at 238..239.
+    EXPECT_EQ(grid(236, 114, 5, 4),
+              "IIIII\n"
+              "IIBBI\n"
+              "IIBBI\n"
+              "IIIII\n");
+}
+
+TEST_F(Mode7SpriteTest, FarToNearAndEqualDepthsByZ)
+{
+    const int32_t near = on_floor(1000, 1000, 1, 4, 40);
+    const int32_t farther = on_floor(1010, 1000, 2, 40, 40);
+    pinta_m7(0);
+    EXPECT_EQ(at(160, 130), 1) << "the nearer process is drawn over the farther";
+    EXPECT_EQ(at(170, 125), 2);
+    mem[farther + x] = 1000;   // the same depth: the greater z is drawn first
+    mem[near + z] = 5;
+    mem[farther + z] = 1;
+    pinta_m7(0);
+    EXPECT_EQ(at(160, 130), 2);
+    mem[farther + z] = 9;
+    pinta_m7(0);
+    EXPECT_EQ(at(160, 130), 1);
+}
+
+TEST_F(Mode7SpriteTest, NoFloorWithoutViewHeightButSprites)
+{
+    on_floor(1000, 1000, 1);
+    rec(0)[2] = 0;
+    mem[camera + x] = 1000;
+    pinta_m7(0);
+    EXPECT_EQ(at(10, 190), 0) << "no floor";
+    EXPECT_EQ(at(160, 100), 1) << "the sprite stands on the horizon with view height 0";
+}
+
+TEST_F(Mode7SpriteTest, DirectionTablesChooseAndMirror)
+{
+    const int32_t q = on_floor(1000, 1000, 1);
+    const int32_t mirrored = map(4, 4, [](int fx, int) { return fx == 0 ? 5 : 6; });
+    // The process faces the camera's way: direction 1024, sector 2 of 8.
+    const int32_t table = 2000;
+    mem[table] = 8;
+    for (int k = 0; k < 8; ++k) mem[table + 1 + k] = mem[q + graphic];
+    mem[table + 3] = -mirrored;
+    mem[q + direction_table] = table;
+    mem[q + flags] = 0;
+    pinta_m7(0);
+    EXPECT_EQ(mem[q + graphic], mirrored);
+    EXPECT_EQ(mem[q + flags] & 1, 1);
+    // Mirrored about its centre (2, 3): columns 159..162, column 0 last.
+    EXPECT_EQ(at(158, 130), 9);
+    EXPECT_EQ(at(159, 130), 6);
+    EXPECT_EQ(at(162, 130), 5) << "mirrored";
+    // Tables that do not lie in memory, or with a bad count, are skipped.
+    for (const int32_t bad : {static_cast<int32_t>(mem_cells) - 3, static_cast<int32_t>(mem_cells) + 100, INT32_MAX}) {
+        mem[q + direction_table] = bad;
+        mem[q + graphic] = 0;
+        pinta_m7(0);
+        EXPECT_EQ(mem[q + graphic], 0) << bad;
+    }
+    mem[q + direction_table] = table;
+    mem[table] = 257;
+    mem[q + graphic] = 0;
+    pinta_m7(0);
+    EXPECT_EQ(mem[q + graphic], 0);
+}
+
+// The camera is followed only while it is a live process: a removed one
+// keeps its own-identifier cell, and other numbers name no block.
+TEST_F(Mode7SpriteTest, OnlyALiveCameraIsFollowed)
+{
+    for (const int32_t cam : {0, camera + 1, camera + iloc_len * 50, -7, INT32_MAX, 123}) {
+        clear_screen(0);
+        rec(0)[1] = cam;
+        pinta_m7(0);
+        EXPECT_EQ(at(160, 150), 0) << cam;
+    }
+    rec(0)[1] = camera;
+    pinta_m7(0);
+    EXPECT_EQ(at(160, 150), 9);
+    elimina_proceso(camera);
+    ASSERT_EQ(mem[camera + self_id], camera);
+    clear_screen(0);
+    pinta_m7(0);
+    EXPECT_EQ(at(160, 150), 0);
+}
+
+// Unloading the floor while the plane runs stops the plane: nothing reads
+// the freed pixels afterwards.
+TEST_F(Mode7SpriteTest, UnloadingTheFloorStopsThePlane)
+{
+    const int32_t ext = map(4, 4, [](int, int) { return 7; });
+    call("start_mode7", {1, 0, floor, ext, 0, 100});
+    rec(1)[1] = camera;
+    call("unload_map", {ext});
+    clear_screen(0);
+    pinta_m7(1);
+    EXPECT_EQ(im7[1].active, 0);
+    EXPECT_EQ(at(160, 150), 0);
+    call("unload_map", {floor});
+    pinta_m7(0);
+    EXPECT_EQ(im7[0].active, 0);
+    EXPECT_EQ(at(160, 150), 0);
+    PlaneView view{};
+    EXPECT_FALSE(m7_view(0, &view));
+}
+
+// After a change to a smaller screen, a region left from the larger one
+// reaches past it: the plane's window is cut to the screen.
+TEST_F(Mode7SpriteTest, WindowsAreCutToASmallerScreen)
+{
+    set_region(2, 0, 0, 320, 200);
+    call("set_mode", {160100});
+    ASSERT_EQ(vga_an, 160);
+    EXPECT_EQ(im7[0].active, 0) << "the mode change stops every plane";
+    call("start_mode7", {0, 0, floor, 0, 2, 100});
+    rec(0)[1] = camera;
+    PlaneView view{};
+    ASSERT_TRUE(m7_view(0, &view));
+    EXPECT_EQ(view.win_w, 160);
+    EXPECT_EQ(view.win_h, 100);
+    on_floor(1000, 1000, 1, 300, 300);
+    std::memset(copia, 0, 160 * 100);
+    pinta_m7(0);   // the floor's lower half lies below the screen
+    // Placed as in the 320-pixel window: columns 10..309, rows up to 132.
+    EXPECT_EQ(at(5, 0), 0);
+    EXPECT_EQ(at(20, 0), 1);
+    EXPECT_EQ(at(159, 99), 1);
+}
+
+// Coordinates, distances, heights and focus values far beyond 32-bit
+// products: the plane still draws, from its floor, exterior or colour.
+TEST_F(Mode7SpriteTest, LargeValuesStayInRange)
+{
+    const int32_t ext = map(4, 4, [](int fx, int) { return 3 + fx % 2; });
+    call("start_mode7", {0, 0, floor, ext, 0, 100});
+    rec(0)[1] = camera;
+    on_floor(INT32_MAX - 5, 1000, 1);
+    for (const int32_t big : {1 << 20, 1 << 28, INT32_MAX, INT32_MIN}) {
+        mem[camera + x] = big;
+        mem[camera + y] = -big;
+        rec(0)[2] = big;   // view height
+        rec(0)[3] = big;   // distance
+        rec(0)[5] = big;   // focus
+        mem[camera + resolution] = big > 0 ? 3 : 0;
+        clear_screen(0);
+        pinta_m7(0);
+        for (int yy = 101; yy < 200; yy += 7)
+            for (int xx = 0; xx < 320; xx += 13) {
+                const uint8_t v = at(xx, yy);
+                EXPECT_TRUE(v == 3 || v == 4 || v == 9 || v == 0 || v == 1) << big << " at " << xx << "," << yy;
+            }
     }
 }
 
