@@ -255,11 +255,10 @@ void pinta_sprites_m7(int32_t n, int64_t vx16, int64_t vy16, float r)
         const __int128 scale = __int128{b[size]} * (C / 4 - B / 4) / 1000;
         const __int128 sx = __int128{pl.win_x} + (pl.win_w >> 1) + __int128{F} * b[m7_lateral] / (16 * o);
         const float diff = static_cast<float>(static_cast<float>(b[angle]) / angle_per_radian - r);
-        int32_t direction = trunc_int32(diff * 4096 / 6.2831853) + 1024;
-        direction %= 4096;
+        int64_t direction = (int64_t{trunc_int32(diff * 4096 / 6.2831853)} + 1024) % 4096;
         if (direction < 0) direction += 4096;
         pinta_sprite_m7(n, c.block, clamp64(sx, INT32_MAX), clamp64(sy, INT32_MAX), clamp64(scale, kMaxSize),
-                        direction);
+                        static_cast<int32_t>(direction));
     }
 }
 

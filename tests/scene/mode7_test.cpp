@@ -10,6 +10,7 @@
 #include "render/frame.h"
 #include "render/mode.h"
 #include "render/sprite.h"
+#include "scene/draw.h"
 #include "scene/mode7.h"
 #include "video/v.h"
 #include "vm/layout.h"
@@ -522,6 +523,25 @@ TEST_F(Mode7SpriteTest, LargeValuesStayInRange)
                 EXPECT_TRUE(v == 3 || v == 4 || v == 9 || v == 0 || v == 1) << big << " at " << xx << "," << yy;
             }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Through the frame composition: the plane is drawn at its depth among the
+// other layers, and its window is registered for the next restore.
+TEST_F(Mode7SpriteTest, TheFrameDrawsThePlaneAtItsDepth)
+{
+    call("draw", {3, 4, 15, 0, 150, 140, 170, 160});
+    rec(0)[0] = 10;
+    mem[drawing_depth] = 5;   // nearer than the plane: over it
+    compose_frame();
+    EXPECT_EQ(at(160, 150), 4);
+    EXPECT_EQ(at(100, 150), 9);
+    mem[drawing_depth] = 20;   // deeper: the floor covers it
+    compose_frame();
+    EXPECT_EQ(at(160, 150), 9);
 }
 
 }  // namespace
