@@ -510,7 +510,7 @@ TEST_F(Mode7SpriteTest, LargeValuesStayInRange)
     on_floor(INT32_MAX - 5, 1000, 1);
     for (const int32_t big : {1 << 20, 1 << 28, INT32_MAX, INT32_MIN}) {
         mem[camera + x] = big;
-        mem[camera + y] = -big;
+        mem[camera + y] = big == INT32_MIN ? INT32_MAX : -big;
         rec(0)[2] = big;   // view height
         rec(0)[3] = big;   // distance
         rec(0)[5] = big;   // focus
