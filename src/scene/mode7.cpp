@@ -178,6 +178,28 @@ void measure(int32_t n, int64_t vx, int64_t vy, float r)
     }
 }
 
+// The steps t of [0, n) at which p + step * t lies in [0, limit): [lo, hi).
+void inside_run(int64_t p, int64_t step, int64_t limit, int64_t n, int64_t& lo, int64_t& hi)
+{
+    auto floor_div = [](int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+    auto ceil_div = [](int64_t a, int64_t b) { return a / b + ((a % b != 0) && ((a < 0) == (b < 0))); };
+    int64_t a, b;
+    if (step == 0) {
+        const bool in = p >= 0 && p < limit;
+        a = in ? 0 : n;
+        b = in ? n - 1 : -1;
+    } else if (step > 0) {
+        a = ceil_div(-p, step);
+        b = floor_div(limit - 1 - p, step);
+    } else {
+        a = ceil_div(p - limit + 1, -step);
+        b = floor_div(p, -step);
+    }
+    lo = std::clamp<int64_t>(a, 0, n);
+    hi = std::clamp<int64_t>(b + 1, 0, n);
+    if (hi < lo) hi = lo;
+}
+
 }  // namespace
 
 void pinta_modo7(int32_t n, int64_t vx, int64_t h16, int64_t vy, int32_t idx)
@@ -210,15 +232,31 @@ void pinta_modo7(int32_t n, int64_t vx, int64_t h16, int64_t vy, int32_t idx)
         int64_t u = clamp64(__int128{vx} + __int128{dc} * f - __int128{ds} * half + __int128{ds} * ia, kFarFixed);
         int64_t v = clamp64(__int128{vy} - __int128{ds} * f - __int128{dc} * half + __int128{dc} * ia, kFarFixed);
         uint8_t* out = copia + (pl.win_y + j) * int64_t{vga_an} + pl.win_x + ia;
-        for (int64_t i = ia; i < ib; ++i, ++out, u += ds, v += dc) {
-            const int64_t col = u >> 16, row = v >> 16;
-            if (static_cast<uint64_t>(col) < mw && static_cast<uint64_t>(row) < mh)
-                *out = map[row * mw + col];
-            else if (ext)
-                *out = ext[(row & emy) * ew + (col & emx)];
-            else
-                *out = outside;
-        }
+        // Inside the floor the samples need no test: the pixels whose
+        // column and row both fall inside form one run, found from the
+        // two linear walks; the pixels before and after it are tested.
+        const int64_t n_px = ib - ia;
+        int64_t lo_u, hi_u, lo_v, hi_v;
+        inside_run(u, ds, int64_t{mw} << 16, n_px, lo_u, hi_u);
+        inside_run(v, dc, int64_t{mh} << 16, n_px, lo_v, hi_v);
+        int64_t lo = std::max(lo_u, lo_v), hi = std::min(hi_u, hi_v);
+        if (lo >= hi) lo = hi = n_px;
+        auto outside_px = [&](int64_t t0, int64_t t1) {
+            int64_t uu = u + ds * t0, vv = v + dc * t0;
+            for (int64_t t = t0; t < t1; ++t, uu += ds, vv += dc) {
+                const int64_t col = uu >> 16, row = vv >> 16;
+                if (static_cast<uint64_t>(col) < mw && static_cast<uint64_t>(row) < mh)
+                    out[t] = map[row * mw + col];
+                else if (ext)
+                    out[t] = ext[(row & emy) * ew + (col & emx)];
+                else
+                    out[t] = outside;
+            }
+        };
+        outside_px(0, lo);
+        int64_t uu = u + ds * lo, vv = v + dc * lo;
+        for (int64_t t = lo; t < hi; ++t, uu += ds, vv += dc) out[t] = map[(vv >> 16) * mw + (uu >> 16)];
+        outside_px(hi, n_px);
     }
 }
 

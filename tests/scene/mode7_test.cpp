@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "geometry/angles.h"
 #include "graphics/grtable.h"
 #include "lib/builtin_fixture.h"
 #include "render/frame.h"
@@ -542,6 +544,69 @@ TEST_F(Mode7SpriteTest, TheFrameDrawsThePlaneAtItsDepth)
     mem[drawing_depth] = 20;   // deeper: the floor covers it
     compose_frame();
     EXPECT_EQ(at(160, 150), 9);
+}
+
+}  // namespace
+
+namespace {
+
+// The floor is drawn in runs (the samples inside the floor graphic need no
+// test); a plain walk that tests every pixel, written from the sampling
+// rule, must show the same picture from any camera.
+TEST_F(Mode7Test, FloorRunsMatchAPlainWalk)
+{
+    std::mt19937 rng(5);
+    const int32_t floors[] = {map(37, 23, [](int fx, int fy) { return 1 + (fx * 7 + fy * 3) % 200; }),
+                              map(1, 1, [](int, int) { return 9; }),
+                              map(300, 5, [](int fx, int fy) { return 1 + (fx + fy) % 250; })};
+    const int32_t ext = map(8, 4, [](int fx, int fy) { return 210 + fx + fy; });
+    set_region(5, 3, 2, 61, 40);
+    std::uniform_int_distribution<int32_t> pos(-80, 380), ang(-400000, 800000), vh(-60, 60), hz(-5, 45),
+        foc(1, 900), dist(-50, 200);
+    for (int t = 0; t < 400; ++t) {
+        const int32_t floor_code = floors[t % 3];
+        const bool with_ext = t % 2 == 0;
+        call("start_mode7", {0, 0, floor_code, with_ext ? ext : 0, 5, hz(rng)});
+        int32_t* r = rec(0);
+        r[1] = camera;
+        r[2] = vh(rng);
+        r[3] = dist(rng);
+        r[5] = foc(rng);
+        r[6] = 77;
+        mem[camera + x] = pos(rng);
+        mem[camera + y] = pos(rng);
+        mem[camera + angle] = ang(rng);
+        clear_screen(0);
+        pinta_m7(0);
+        // The reference.
+        const uint8_t* fl = g[0].grf[floor_code];
+        const int64_t mw = gr_width(fl), mh = gr_height(fl);
+        const uint8_t* fp = gr_pixels(fl);
+        const uint8_t* ep = gr_pixels(g[0].grf[ext]);
+        const int32_t a = mem[camera + angle];   // already brought into one turn
+        const int32_t idx = static_cast<int32_t>(int64_t{a} * 4096 / 360000);
+        const int64_t vx = int64_t{mem[camera + x]} * 65536 - get_distx(a, r[3] * 65536);
+        const int64_t vy = int64_t{mem[camera + y]} * 65536 - get_disty(a, r[3] * 65536);
+        const int64_t H = int64_t{r[2]} * 16384, w = 61, h = 40, f = int64_t{r[5]} * w / 320;
+        std::vector<uint8_t> expected(static_cast<size_t>(w * h), 0);
+        for (int64_t j = 0; j < h && H != 0; ++j) {
+            const int64_t q = r[4] - j - 1;
+            if (H > 0 ? q >= 0 : q <= 0) continue;
+            const int64_t d = -H / q;
+            const int64_t ds = (d * seno[idx]) >> 24, dc = (d * coseno[idx]) >> 24;
+            int64_t U = vx + dc * f - ds * (w >> 1), V = vy - ds * f - dc * (w >> 1);
+            for (int64_t i = 0; i < w; ++i, U += ds, V += dc) {
+                const int64_t col = U >> 16, row = V >> 16;
+                uint8_t v = 77;
+                if (col >= 0 && col < mw && row >= 0 && row < mh) v = fp[row * mw + col];
+                else if (with_ext) v = ep[(row & 3) * 8 + (col & 7)];
+                expected[j * w + i] = v;
+            }
+        }
+        for (int64_t j = 0; j < h; ++j)
+            for (int64_t i = 0; i < w; ++i)
+                ASSERT_EQ(at(3 + i, 2 + j), expected[j * w + i]) << "case " << t << " at " << i << "," << j;
+    }
 }
 
 }  // namespace
