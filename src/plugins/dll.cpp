@@ -19,6 +19,7 @@
 #include "lib/math.h"
 #include "render/frame.h"
 #include "render/sprite.h"
+#include "scene/mode7.h"
 #include "scene/scroll.h"
 #include "video/colors.h"
 #include "video/v.h"
@@ -38,10 +39,8 @@ SaverLinks saver_links;
 
 namespace {
 
-// Hooks whose callers are not part of this build yet (mode-7 floors) and
-// the sound hook, which nothing calls: looked up and kept like the others.
+// The sound hook, which nothing calls: looked up and kept like the others.
 void (*process_sound)() = nullptr;
-void (*post_process_m7)() = nullptr;
 
 // The library whose entry point is running: it owns what is exported or
 // registered meanwhile.

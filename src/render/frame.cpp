@@ -26,6 +26,7 @@ void (*draw_scroll_plane)(int32_t) = nullptr;
 void (*pinta_m7_hook)(int32_t) = nullptr;
 bool (*drawings_in_use)() = nullptr;
 void (*pinta_drawings_hook)() = nullptr;
+void (*drawings_drawn_areas)() = nullptr;
 void (*readmouse_hook)() = nullptr;
 int32_t mouse_box[4] = {0, 0, -1, 0};
 
@@ -251,6 +252,7 @@ void register_drawn_areas()
     for (int i = 0; i <= kDemoText; ++i)
         if (texto[i].font && texto[i].drawn_w != 0)
             volcado_parcial(texto[i].drawn_x, texto[i].drawn_y, texto[i].drawn_w, texto[i].drawn_h);
+    if (drawings_drawn_areas) drawings_drawn_areas();
 }
 
 const DrawItem* draw_order(int32_t* count)
@@ -270,6 +272,7 @@ void frame_reset()
     pinta_m7_hook = nullptr;
     drawings_in_use = nullptr;
     pinta_drawings_hook = nullptr;
+    drawings_drawn_areas = nullptr;
     readmouse_hook = nullptr;
     mouse_box[0] = mouse_box[1] = mouse_box[3] = 0;
     mouse_box[2] = -1;

@@ -31,6 +31,7 @@ extern void (*draw_scroll_plane)(int32_t n);   // scroll_simple or scroll_parall
 extern void (*pinta_m7_hook)(int32_t n);       // pinta_m7
 extern bool (*drawings_in_use)();              // any of the 256 drawing slots used
 extern void (*pinta_drawings_hook)();          // pinta_drawings
+extern void (*drawings_drawn_areas)();         // registers the boxes the drawings drew into
 extern void (*readmouse_hook)();               // the mouse read before the pointer is drawn
 
 // One object of the draw order.

@@ -20,6 +20,8 @@
 #include "render/sprite.h"
 #include "run/loader.h"
 #include "run/registry.h"
+#include "scene/draw.h"
+#include "scene/mode7.h"
 #include "scene/scroll.h"
 #include "video/colors.h"
 #include "video/det_vesa.h"
@@ -136,6 +138,8 @@ void inicializacion()
     check_mouse();
     init_plane_records();   // scroll, mode-7 and mode-8 records
     wire_scroll_planes();
+    init_mode7();
+    init_drawings();
     init_clock();
     nomitidos = 0;
     frames_run = 0;
@@ -161,6 +165,13 @@ void inicializacion()
     InitSound();
     frame_end_hook = frame_end;
     readmouse_hook = readmouse;   // the pointer is read again right before it is drawn
+    // The mode-7 planes and the drawings, drawn by the composition.
+    m7_plane_view = m7_view;
+    pinta_m7_hook = pinta_m7;
+    stop_mode7_plane = stop_m7_plane;
+    drawings_in_use = any_drawing;
+    pinta_drawings_hook = pinta_drawings;
+    drawings_drawn_areas = register_drawings;
 }
 
 void interprete()

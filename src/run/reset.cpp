@@ -18,7 +18,9 @@
 #include "run/frame_loop.h"
 #include "run/listing.h"
 #include "run/loader.h"
+#include "scene/draw.h"
 #include "scene/ia.h"
+#include "scene/mode7.h"
 #include "scene/scroll.h"
 #include "video/colors.h"
 #include "video/v.h"
@@ -69,6 +71,8 @@ void reset_subsystems()
     stop_scroll_plane = stop_mode7_plane = nullptr;
     ia_reset();
     scroll_reset();
+    init_mode7();
+    init_drawings();
     input_reset();
     sound_reset();
     plugins_reset();

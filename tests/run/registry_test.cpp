@@ -15,7 +15,6 @@ namespace {
 // any other code without a handler, or a listed code that gained one
 // without this list being updated, fails.
 const std::vector<std::string> kNotBuiltYet = {
-    "start_mode7", "stop_mode7", "draw", "delete_draw", "move_draw",
 };
 
 TEST(Registry, EveryBuiltinHasAHandlerExceptThoseNotBuiltYet)

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "support/vm_fixture.h"
+#include "vm/call.h"
 #include "vm/builtins.h"
 #include "vm/errors.h"
 #include "vm/mem.h"
@@ -63,6 +64,26 @@ TEST_F(Dispatch, CodesAbove165AndTheAbsentFeaturesLeaveTheStackAsItWas)
         run_turn({op_push, kOut, op_push, 9, op_call_builtin, code, op_store_pop, op_frame});
         EXPECT_EQ(mem[kOut], 9);
     }
+}
+
+// Every built-in has its handler in this build (the registration test says
+// so), so an empty entry of the dispatch table is made here by hand: the run
+// must end with the clear error naming the built-in, not call through null.
+TEST_F(Dispatch, ABuiltinWithoutHandlerEndsTheRunNamingIt)
+{
+    load_code({op_push, 0, op_call_builtin, code_of("start_mode7"), op_frame});
+    start();
+    builtin_table[code_of("start_mode7")] = nullptr;
+    testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+        frame();
+    } catch (const RunExit& e) {
+        status = e.status;
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 26);
+    EXPECT_NE(out.find("Error: the built-in start_mode7 is not available yet"), std::string::npos) << out;
 }
 
 TEST_F(Dispatch, SystemLeavesItsParameterAndSaysSo)
