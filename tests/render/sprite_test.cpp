@@ -159,3 +159,28 @@ TEST_F(SpriteTest, PicturesAndBoxes)
         EXPECT_EQ((std::vector<int32_t>{x0s, y0s, x1s, y1s}), (std::vector<int32_t>(c.box, c.box + 4))) << c.name;
     }
 }
+
+// Translucent drawing visits exactly the pixels of the opaque drawing, with
+// the same sampling, and writes ghost[s * 256 + d]. The test table puts s in
+// the high and d in the low four bits, so a swapped index shows; its row 0
+// leaves the target as it is, as a real table's does.
+TEST_F(SpriteTest, TranslucentThroughTheTable)
+{
+    if (!ghost) alloc_ghost();
+    for (int s = 0; s < 256; ++s)
+        for (int d = 0; d < 256; ++d) ghost[s * 256 + d] = static_cast<uint8_t>((s * 16 + d) & 0xFF);
+    const auto background = [](int i) { return static_cast<uint8_t>(1 + (i % kW + i / kW) % 3); };
+    for (const DrawCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        draw(c);
+        const std::vector<uint8_t> opaque(target, target + kW * kH);
+        for (int i = 0; i < kW * kH; ++i) target[i] = background(i);
+        clipx0 = c.clip[0];
+        clipy0 = c.clip[1];
+        clipx1 = c.clip[2];
+        clipy1 = c.clip[3];
+        sp_draw(kSprite, c.x, c.y, 4, 3, 2, 1, c.angle, c.size, c.flags | 4);
+        for (int i = 0; i < kW * kH; ++i)
+            EXPECT_EQ(target[i], static_cast<uint8_t>(opaque[i] * 16 + background(i))) << "pixel " << i % kW << ", " << i / kW;
+    }
+}
