@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "render/sprite.h"
 #include "video/colors.h"
@@ -20,13 +22,41 @@ struct Target {
     int32_t cx0, cy0, cx1, cy1;   // [cx0, cx1) x [cy0, cy1)
 };
 
+// Opaque drawing without a branch per pixel (a quarter of a sprite's
+// pixels being transparent at random costs a mispredicted branch on every
+// few pixels): the target byte is rewritten with itself where s is 0.
 struct Opaque {
     static bool put(uint8_t* d, uint8_t s)
     {
-        if (s) *d = s;
+        const uint8_t keep = static_cast<uint8_t>((s != 0) - 1);   // 0xFF where s is 0
+        *d = static_cast<uint8_t>(s | (*d & keep));
         return false;
     }
 };
+
+// One unscaled opaque row of n pixels, source read forward (or backward when
+// mirrored), sixteen at a time where the compiler's vector types allow and
+// the row does not overlap its source (map_block_copy within one graphic
+// keeps the pixel-by-pixel order).
+template <bool MX>
+inline void opaque_row(uint8_t* d, const uint8_t* s, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__GNUC__)
+    if (!MX && (d + n <= s || s + n <= d)) {
+        typedef uint8_t v16 __attribute__((vector_size(16)));
+        for (; i + 16 <= n; i += 16) {
+            v16 src, dst;
+            std::memcpy(&src, s + i, 16);
+            std::memcpy(&dst, d + i, 16);
+            const v16 keep = (v16)(src == 0);   // 0xFF where the source is transparent
+            dst = src | (dst & keep);
+            std::memcpy(d + i, &dst, 16);
+        }
+    }
+#endif
+    for (; i < n; ++i) Opaque::put(d + i, MX ? *(s - i) : s[i]);
+}
 struct Ghost {
     static bool put(uint8_t* d, uint8_t s)
     {
@@ -50,6 +80,10 @@ bool unscaled(const Target& t, const uint8_t* pix, int64_t x0, int64_t y0, int32
         const int64_t si = MX ? w - 1 - (ia - x0) : ia - x0;
         const uint8_t* s = pix + sj * w + si;
         uint8_t* d = t.pixels + j * t.stride + ia;
+        if constexpr (std::is_same_v<Op, Opaque>) {
+            opaque_row<MX>(d, s, n);
+            continue;
+        }
         for (int32_t i = 0; i < n; ++i, ++d) {
             if (Op::put(d, *s)) return true;
             if (MX) --s; else ++s;
