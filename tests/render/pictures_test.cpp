@@ -197,6 +197,7 @@ struct Case {
     const char* name;
     std::function<void(Pictures&)> draw;
     bool as_pcx = false;
+    const char* same_as = nullptr;   // the expected picture of another case
 };
 
 std::string text_of(const Grid& g)
@@ -306,6 +307,27 @@ TEST_F(Pictures, MatchTheirGrids)
              t.call("put", {0, canvas, 0, 0});
          }},
         {"plain, written as PCX", [](Pictures& t) { t.sprite_process(10, 8); }, true},
+        // The background built-ins draw what a process with the same cells
+        // shows.
+        {"xput turned 90000", [](Pictures& t) { t.call("xput", {0, t.sprite, 16, 12, 90000, 100, 0, 0}); }, false,
+         "rotated 90000"},
+        {"xput turned 30000 at 150", [](Pictures& t) { t.call("xput", {0, t.sprite, 16, 12, 30000, 150, 0, -1}); },
+         false, "rotated 30000, 150"},
+        {"xput scaled 150, mirrored", [](Pictures& t) { t.call("xput", {0, t.sprite, 12, 10, 0, 150, 1, 0}); }, false,
+         "scaled 150, horizontal mirror"},
+        {"xput translucent over a band",
+         [band](Pictures& t) {
+             band(t);
+             t.call("xput", {0, t.sprite, 10, 8, 0, 100, 4, 0});
+         },
+         false, "translucent over a band"},
+        {"map_xput turned 90000 into a screen-sized graphic put on the screen",
+         [](Pictures& t) {
+             const int32_t canvas = t.call("new_map", {kScreenW, kScreenH, 0, 0, 0});
+             t.call("map_xput", {0, canvas, t.sprite, 16, 12, 90000, 100, 0});
+             t.call("put", {0, canvas, 0, 0});
+         },
+         false, "rotated 90000"},
         {"pixels: put_pixel and map_put_pixel",
          [](Pictures& t) {
              for (int32_t k = 0; k < 8; ++k) t.call("put_pixel", {k, k / 2, k + 1});
@@ -323,8 +345,8 @@ TEST_F(Pictures, MatchTheirGrids)
         restart_screen();
         c.draw(*this);
         const Grid got = picture(c.as_pcx);
-        written << "# " << c.name << "\n" << text_of(got) << "\n";
-        const auto it = expected.find(c.name);
+        if (!c.same_as) written << "# " << c.name << "\n" << text_of(got) << "\n";
+        const auto it = expected.find(c.same_as ? c.same_as : c.name);
         if (it == expected.end()) {
             ADD_FAILURE() << "no expected picture \"" << c.name << "\"; this one was drawn:\n" << text_of(got);
             continue;
