@@ -43,7 +43,8 @@ inline void opaque_row(uint8_t* d, const uint8_t* s, int32_t n)
 {
     int32_t i = 0;
 #if defined(__GNUC__)
-    if (!MX && (d + n <= s || s + n <= d)) {
+    const uintptr_t da = reinterpret_cast<uintptr_t>(d), sa = reinterpret_cast<uintptr_t>(s);
+    if (!MX && (da + static_cast<uintptr_t>(n) <= sa || sa + static_cast<uintptr_t>(n) <= da)) {
         typedef uint8_t v16 __attribute__((vector_size(16)));
         for (; i + 16 <= n; i += 16) {
             v16 src, dst;
@@ -57,6 +58,7 @@ inline void opaque_row(uint8_t* d, const uint8_t* s, int32_t n)
 #endif
     for (; i < n; ++i) Opaque::put(d + i, MX ? *(s - i) : s[i]);
 }
+
 struct Ghost {
     static bool put(uint8_t* d, uint8_t s)
     {
