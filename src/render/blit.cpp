@@ -332,8 +332,11 @@ void bi_get_real_point()
         t = t + static_cast<float>(angle / 57295.77951);
         const float r = static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) * size / 100);
         const double c = std::cos(static_cast<double>(t)) * r, sn = std::sin(static_cast<double>(t)) * r;
-        X = static_cast<int64_t>(std::clamp(std::trunc((fl & kMirrorX) ? X - c : X + c), -2.0e9, 2.0e9));
-        Y = static_cast<int64_t>(std::clamp(std::trunc((fl & kMirrorY) ? Y + sn : Y - sn), -2.0e9, 2.0e9));
+        // Truncated as the rotated corners are, so a point lands where the
+        // turned graphic shows it (a quarter turn is not a pixel short).
+        const double fx = static_cast<double>(X), fy = static_cast<double>(Y);
+        X = static_cast<int64_t>(std::clamp(trunc_turned((fl & kMirrorX) ? fx - c : fx + c, r), -2.0e9, 2.0e9));
+        Y = static_cast<int64_t>(std::clamp(trunc_turned((fl & kMirrorY) ? fy + sn : fy - sn, r), -2.0e9, 2.0e9));
     }
     if (res > 0) {
         X *= res;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "render/sprite.h"
 #include "video/colors.h"
@@ -20,13 +22,43 @@ struct Target {
     int32_t cx0, cy0, cx1, cy1;   // [cx0, cx1) x [cy0, cy1)
 };
 
+// Opaque drawing without a branch per pixel (a quarter of a sprite's
+// pixels being transparent at random costs a mispredicted branch on every
+// few pixels): the target byte is rewritten with itself where s is 0.
 struct Opaque {
     static bool put(uint8_t* d, uint8_t s)
     {
-        if (s) *d = s;
+        const uint8_t keep = static_cast<uint8_t>((s != 0) - 1);   // 0xFF where s is 0
+        *d = static_cast<uint8_t>(s | (*d & keep));
         return false;
     }
 };
+
+// One unscaled opaque row of n pixels, source read forward (or backward when
+// mirrored), sixteen at a time where the compiler's vector types allow and
+// the row does not overlap its source (map_block_copy within one graphic
+// keeps the pixel-by-pixel order).
+template <bool MX>
+inline void opaque_row(uint8_t* d, const uint8_t* s, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__GNUC__)
+    const uintptr_t da = reinterpret_cast<uintptr_t>(d), sa = reinterpret_cast<uintptr_t>(s);
+    if (!MX && (da + static_cast<uintptr_t>(n) <= sa || sa + static_cast<uintptr_t>(n) <= da)) {
+        typedef uint8_t v16 __attribute__((vector_size(16)));
+        for (; i + 16 <= n; i += 16) {
+            v16 src, dst;
+            std::memcpy(&src, s + i, 16);
+            std::memcpy(&dst, d + i, 16);
+            const v16 keep = (v16)(src == 0);   // 0xFF where the source is transparent
+            dst = src | (dst & keep);
+            std::memcpy(d + i, &dst, 16);
+        }
+    }
+#endif
+    for (; i < n; ++i) Opaque::put(d + i, MX ? *(s - i) : s[i]);
+}
+
 struct Ghost {
     static bool put(uint8_t* d, uint8_t s)
     {
@@ -50,6 +82,10 @@ bool unscaled(const Target& t, const uint8_t* pix, int64_t x0, int64_t y0, int32
         const int64_t si = MX ? w - 1 - (ia - x0) : ia - x0;
         const uint8_t* s = pix + sj * w + si;
         uint8_t* d = t.pixels + j * t.stride + ia;
+        if constexpr (std::is_same_v<Op, Opaque>) {
+            opaque_row<MX>(d, s, n);
+            continue;
+        }
         for (int32_t i = 0; i < n; ++i, ++d) {
             if (Op::put(d, *s)) return true;
             if (MX) --s; else ++s;
@@ -134,6 +170,9 @@ bool scaled(const Target& t, const uint8_t* pix, int32_t w, int32_t h, const Sca
 struct Walker {
     int32_t chain[5];
     int n = 0;
+    // Per edge k (chain[k] to chain[k + 1]): x slope in 16.16 and texture
+    // steps per row, worked out once instead of on every row.
+    int64_t slope[4] = {}, du[4] = {}, dv[4] = {};
 };
 
 inline void build_walker(Walker& wk, const Corner c[4], int top, int dir, int32_t max_y)
@@ -149,29 +188,38 @@ inline void build_walker(Walker& wk, const Corner c[4], int top, int dir, int32_
     }
 }
 
+inline void prepare_walker(Walker& wk, const Corner c[4], const int64_t tu[4], const int64_t tv[4], int64_t W,
+                           int64_t H)
+{
+    for (int k = 0; k + 1 < wk.n; ++k) {
+        const int a = wk.chain[k], b = wk.chain[k + 1];
+        const int64_t rows = int64_t{c[b].y} - c[a].y;
+        if (rows <= 0) continue;
+        wk.slope[k] = (int64_t{c[b].x - c[a].x} * 65536) / rows;
+        wk.du[k] = tu[b] > tu[a] ? W / rows : tu[b] < tu[a] ? -W / rows : 0;
+        wk.dv[k] = tv[b] > tv[a] ? H / rows : tv[b] < tv[a] ? -H / rows : 0;
+    }
+}
+
 // Where a walker lies on row r: x in 16.16, texture (u, v) in 16.16.
 struct Edge {
     int64_t x, u, v;
 };
 
-inline Edge walk(const Walker& wk, const Corner c[4], const int64_t tu[4], const int64_t tv[4], int64_t W,
-                 int64_t H, int64_t r, int32_t max_y)
+inline Edge walk(const Walker& wk, const Corner c[4], const int64_t tu[4], const int64_t tv[4], int64_t r,
+                 int32_t max_y)
 {
     const int last = wk.chain[wk.n - 1];
     if (r >= max_y || wk.n == 1) return {int64_t{c[last].x} * 65536, tu[last], tv[last]};
     for (int k = 0; k + 1 < wk.n; ++k) {
         const int a = wk.chain[k], b = wk.chain[k + 1];
         if (r >= c[b].y) continue;   // past this edge (or a corner on the row above)
-        const int64_t rows = int64_t{c[b].y} - c[a].y;
-        if (rows <= 0) continue;
-        const int64_t slope = (int64_t{c[b].x - c[a].x} * 65536) / rows;
+        if (int64_t{c[b].y} - c[a].y <= 0) continue;
         const int64_t k_rows = r - c[a].y;
         Edge e;
-        e.x = int64_t{c[a].x} * 65536 + (slope < 0 ? 0xFFFF : 0) + k_rows * slope;
-        const int64_t du = tu[b] > tu[a] ? W / rows : tu[b] < tu[a] ? -W / rows : 0;
-        const int64_t dv = tv[b] > tv[a] ? H / rows : tv[b] < tv[a] ? -H / rows : 0;
-        e.u = tu[a] + k_rows * du;
-        e.v = tv[a] + k_rows * dv;
+        e.x = int64_t{c[a].x} * 65536 + (wk.slope[k] < 0 ? 0xFFFF : 0) + k_rows * wk.slope[k];
+        e.u = tu[a] + k_rows * wk.du[k];
+        e.v = tv[a] + k_rows * wk.dv[k];
         return e;
     }
     return {int64_t{c[last].x} * 65536, tu[last], tv[last]};
@@ -221,10 +269,12 @@ bool rotated(const Target& t, const uint8_t* pix, int32_t w, int32_t h, const Co
     Walker fw, bw;
     build_walker(fw, c, top, +1, max_y);
     build_walker(bw, c, top, -1, max_y);
+    prepare_walker(fw, c, tu, tv, W, H);
+    prepare_walker(bw, c, tu, tv, W, H);
     const int64_t ra = std::max<int64_t>(min_y, t.cy0), rb = std::min<int64_t>(max_y, int64_t{t.cy1} - 1);
     for (int64_t r = ra; r <= rb; ++r) {
-        Edge left = walk(bw, c, tu, tv, W, H, r, max_y);
-        Edge right = walk(fw, c, tu, tv, W, H, r, max_y);
+        Edge left = walk(bw, c, tu, tv, r, max_y);
+        Edge right = walk(fw, c, tu, tv, r, max_y);
         if (swap) std::swap(left, right);
         // Texture coordinates stay inside the graphic whatever the corners.
         for (Edge* e : {&left, &right}) {

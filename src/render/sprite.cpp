@@ -56,6 +56,12 @@ void unscaled_at(const uint8_t* pixels, int64_t x0, int64_t y0, int32_t w, int32
 
 }  // namespace
 
+double trunc_turned(double v, double r)
+{
+    const double whole = std::round(v);
+    return std::fabs(v - whole) <= 1.0e-3 + 1.0e-6 * std::fabs(r) ? whole : std::trunc(v);
+}
+
 int32_t clamp_coordinate(int32_t v)
 {
     return std::clamp(v, -kFarCoordinate, kFarCoordinate);
@@ -122,8 +128,8 @@ void rotated_corners(int32_t x, int32_t y, int32_t w, int32_t h, int32_t cx, int
         const double dx = dxs[k], dy = dys[k];
         const float radius = static_cast<float>(std::sqrt(dx * dx + dy * dy)) * s;
         const float t = (dxs[k] == 0 && dys[k] == 0) ? a : static_cast<float>(std::atan2(-dy, dx)) + a;
-        const double ox = std::trunc(static_cast<double>(std::cos(t) * radius));
-        const double oy = std::trunc(static_cast<double>(-(std::sin(t) * radius)));
+        const double ox = trunc_turned(static_cast<double>(std::cos(t) * radius), radius);
+        const double oy = trunc_turned(static_cast<double>(-(std::sin(t) * radius)), radius);
         const double X = (flags & kMirrorX) ? x - ox : x + ox;
         const double Y = (flags & kMirrorY) ? y - oy : y + oy;
         out[k].x = static_cast<int32_t>(std::clamp(X, -1.0e9, 1.0e9));

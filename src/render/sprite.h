@@ -63,6 +63,12 @@ void sp_size(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t cx, int32_t
              int32_t flags);
 void sp_size_scaled(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t cx, int32_t cy, int32_t size,
                     int32_t flags);
+// A turned offset (or position) truncated toward zero, except that a value
+// within a tiny tolerance of a whole number (scaled by the radius `r` of the
+// turn) is that number: the single-precision turn leaves a corner that
+// should fall on a whole pixel a hair short of it (2.9999998 for 3 after a
+// quarter turn), and plain truncation would lose a row or a column.
+double trunc_turned(double v, double r);
 // Rotated corners of a graphic placed with its centre at (x, y).
 void rotated_corners(int32_t x, int32_t y, int32_t w, int32_t h, int32_t cx, int32_t cy, int32_t angle,
                      int32_t size, int32_t flags, Corner out[4]);

@@ -126,28 +126,28 @@ const DrawCase kCases[] = {
     {"scaled 150 %, mirrored", 4, 3, 0, 150, 1, WHOLE,
      {"..........", "..........", "...33..21.", "...33..21.", ".....6654.", "...9988.7.", "..........", ".........."},
      {3, 2, 8, 5}},
-    // Rotation: the corners are truncated single-precision products, so on
-    // a graphic this small a full turn is not the plain picture (corners
-    // (3,2) (4,3) (5,3) (2,4)) and a quarter turn at 100 % is one column
-    // wide, which draws nothing (a row needs xl < xr). The boxes are the
-    // corners worked out independently.
+    // Rotation: a full turn is the plain picture again (the corners that
+    // the single-precision turn leaves a hair short of a whole pixel are
+    // not truncated a pixel inward); a quarter turn at 100 % puts the former
+    // right column (3 . 9) on top and the left one (1 4 7) at the bottom.
+    // The boxes are the corners worked out independently.
     {"rotated 360000: the rotation path, not the unscaled one", 4, 3, 360000, 100, 0, WHOLE,
-     {"..........", "..........", "..........", "...4.9....", "..........", "..........", "..........", ".........."},
+     {"..........", "..........", "..12.3....", "..456.....", "..7.89....", "..........", "..........", ".........."},
      {2, 2, 5, 4}},
     {"rotated 90000", 4, 3, 90000, 100, 0, WHOLE,
-     {"..........", "..........", "..........", "..........", "..........", "..........", "..........", ".........."},
-     {4, 3, 4, 5}},
+     {"..........", "..........", "...3.9....", "....68....", "...25.....", "...147....", "..........", ".........."},
+     {3, 2, 5, 5}},
     {"rotated 30000", 4, 3, 30000, 100, 0, WHOLE,
      {"..........", "..........", "..........", "..1269....", "..........", "..........", "..........", ".........."},
      {2, 2, 5, 4}},
-    // A quarter turn at 200 %: the former right column (3 . 9) is the top
-    // row, the former left column (1 4 7) the bottom row.
+    // A quarter turn at 200 %: corners (2, 8) (2, 2) (6, 2) (6, 8); the last
+    // row has both walkers on one corner and draws nothing.
     {"rotated 90000, 200 %", 4, 4, 90000, 200, 0, WHOLE,
-     {"..........", "..........", "..........", "...3.9....", "...3.9....", "....68....", "...25.....", "...147...."},
-     {3, 3, 5, 8}},
+     {"..........", "..........", "..33.99...", "..33.99...", "....688...", "....688...", "..225.....", "..11477..."},
+     {2, 2, 6, 8}},
     {"rotated 90000, 200 %, clipped by a region: the texture is not shifted", 4, 4, 90000, 200, 0, {4, 0, kW, 7},
-     {"..........", "..........", "..........", ".....9....", ".....9....", "....68....", "....5.....", ".........."},
-     {3, 3, 5, 8}},
+     {"..........", "..........", ".....99...", ".....99...", "....688...", "....688...", "....5.....", ".........."},
+     {2, 2, 6, 8}},
 };
 
 }  // namespace
@@ -157,5 +157,30 @@ TEST_F(SpriteTest, PicturesAndBoxes)
     for (const DrawCase& c : kCases) {
         EXPECT_EQ(draw(c), c.expected) << c.name;
         EXPECT_EQ((std::vector<int32_t>{x0s, y0s, x1s, y1s}), (std::vector<int32_t>(c.box, c.box + 4))) << c.name;
+    }
+}
+
+// Translucent drawing visits exactly the pixels of the opaque drawing, with
+// the same sampling, and writes ghost[s * 256 + d]. The test table puts s in
+// the high and d in the low four bits, so a swapped index shows; its row 0
+// leaves the target as it is, as a real table's does.
+TEST_F(SpriteTest, TranslucentThroughTheTable)
+{
+    if (!ghost) alloc_ghost();
+    for (int s = 0; s < 256; ++s)
+        for (int d = 0; d < 256; ++d) ghost[s * 256 + d] = static_cast<uint8_t>((s * 16 + d) & 0xFF);
+    const auto background = [](int i) { return static_cast<uint8_t>(1 + (i % kW + i / kW) % 3); };
+    for (const DrawCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        draw(c);
+        const std::vector<uint8_t> opaque(target, target + kW * kH);
+        for (int i = 0; i < kW * kH; ++i) target[i] = background(i);
+        clipx0 = c.clip[0];
+        clipy0 = c.clip[1];
+        clipx1 = c.clip[2];
+        clipy1 = c.clip[3];
+        sp_draw(kSprite, c.x, c.y, 4, 3, 2, 1, c.angle, c.size, c.flags | 4);
+        for (int i = 0; i < kW * kH; ++i)
+            EXPECT_EQ(target[i], static_cast<uint8_t>(opaque[i] * 16 + background(i))) << "pixel " << i % kW << ", " << i / kW;
     }
 }
