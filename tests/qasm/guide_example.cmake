@@ -1,0 +1,26 @@
+# The worked example of docs/qasm.md's guide to processes and functions is
+# the program test tests/programs/guide_processes.qasm, which runs it: the
+# code block after the marker in the guide must be that file without its
+# first three lines (the test's description and expectation).
+file(READ ${DOC} doc)
+string(FIND "${doc}" "<!-- example: tests/programs/guide_processes.qasm -->" at)
+if(at LESS 0)
+    message(FATAL_ERROR "docs/qasm.md: the marker of the guide's example is missing")
+endif()
+string(SUBSTRING "${doc}" ${at} -1 rest)
+string(FIND "${rest}" "```\n" open)
+math(EXPR open "${open} + 4")
+string(SUBSTRING "${rest}" ${open} -1 rest)
+string(FIND "${rest}" "```" close)
+string(SUBSTRING "${rest}" 0 ${close} shown)
+file(READ ${PROGRAM} program)
+foreach(line 1 2 3)
+    string(FIND "${program}" "\n" end)
+    math(EXPR end "${end} + 1")
+    string(SUBSTRING "${program}" ${end} -1 program)
+endforeach()
+string(STRIP "${shown}" shown)
+string(STRIP "${program}" program)
+if(NOT shown STREQUAL program)
+    message(FATAL_ERROR "docs/qasm.md shows another example than tests/programs/guide_processes.qasm:\n--- guide\n${shown}\n--- program\n${program}")
+endif()
