@@ -18,5 +18,6 @@ grep -Eq '^  65  A  6 x [0-9]+  offset [0-9]+$' "$work/list.txt" || { echo "no 6
 "$qgfx" convert "$work/6x13.fnt" "$work/sheet.png"
 # The sheet reads back as a glyph grid.
 "$qgfx" convert "$work/sheet.png" "$work/back.fnt"
-"$qgfx" --list "$work/back.fnt" | grep -q 'FNT font'
+"$qgfx" --list "$work/back.fnt" > "$work/back.txt"
+grep -q 'FNT font' "$work/back.txt"
 echo ok
