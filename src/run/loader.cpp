@@ -145,11 +145,19 @@ bool started_headless()
     return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
 }
 
+// Every SDL subsystem; when that fails, every one but sound (no audio
+// device, an unknown audio driver): the game then runs silently and the
+// sound start-up says so itself.
+bool init_sdl()
+{
+    return SDL_Init(0xFFFF) == 0 || SDL_Init(0xFFFF & ~SDL_INIT_AUDIO) == 0;
+}
+
 void start_headless()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (!is_set("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_Init(0xFFFF) == 0) {
+    if (init_sdl()) {
         std::fprintf(stderr, "qora: no display could be opened; running headless\n");
         return;
     }
@@ -160,7 +168,7 @@ void start_sdl()
 {
     const bool user_chose = is_set("SDL_VIDEODRIVER");
     if (!user_chose && no_display()) return start_headless();
-    if (SDL_Init(0xFFFF) == 0) {
+    if (init_sdl()) {
         if (user_chose || !started_headless()) return;
         SDL_Quit();
         return start_headless();
