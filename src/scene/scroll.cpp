@@ -172,7 +172,13 @@ uint8_t* scroll_up(uint8_t* buffer, uint8_t* origin, int32_t& rows, const LayerR
 
 // --- Run tables ---
 
-RunRow& run_row(Scroll& s, int32_t k) { return s.runs[(s.run_start + k) % s.win_h]; }
+// run_start and k both lie in 0..win_h - 1, so one subtraction wraps.
+RunRow& run_row(Scroll& s, int32_t k)
+{
+    int32_t i = s.run_start + k;
+    if (i >= s.win_h) i -= s.win_h;
+    return s.runs[i];
+}
 
 void scan_pixels(RunRow& r, const uint8_t* px, int32_t w)
 {
@@ -395,7 +401,14 @@ void compose_row(Scroll& s, int32_t k, uint8_t* out)
         for (int32_t i = 0; i <= r.count && at < w; ++i) {
             const int32_t n = std::min<int32_t>(r.run[i], w - at);
             if (n <= 0) continue;
-            std::memcpy(out + at, (i & 1 ? fg : bg) + at, static_cast<size_t>(n));
+            const uint8_t* src = (i & 1 ? fg : bg) + at;
+            if (n <= 16 && at + 16 <= w) {
+                // A short run as one fixed 16-byte copy: the bytes past the
+                // run are rewritten by the runs that follow it in the row.
+                std::memcpy(out + at, src, 16);
+            } else {
+                std::memcpy(out + at, src, static_cast<size_t>(n));
+            }
             at += n;
         }
     } else {
