@@ -144,16 +144,7 @@ void bi_define_region()
     const int32_t n = a[0];
     int64_t x = a[1], y = a[2], w = a[3], h = a[4];
     builtin_result(5, n);
-    if (x < 0) {
-        w += x;
-        x = 0;
-    }
-    if (y < 0) {
-        h += y;
-        y = 0;
-    }
-    if (x + w > vga_an) w = vga_an - x;
-    if (y + h > vga_al) h = vga_al - y;
+    clip_to_screen(x, y, w, h);
     if (w < 0 || h < 0) return e(120);
     if (n < 0 || n >= kRegions) {
         pila[sp] = 0;

@@ -137,18 +137,26 @@ void rotated_corners(int32_t x, int32_t y, int32_t w, int32_t h, int32_t cx, int
     }
 }
 
-void sp_rotado(const uint8_t* pixels, int32_t x, int32_t y, int32_t w, int32_t h, int32_t cx, int32_t cy,
-               int32_t angle, int32_t size, int32_t flags)
+// The box around four turned corners: lowest and highest x and y.
+static void corner_box(const Corner (&c)[4], int32_t& lx, int32_t& ly, int32_t& hx, int32_t& hy)
 {
-    Corner c[4];
-    rotated_corners(x, y, w, h, cx, cy, angle, size, flags, c);
-    int32_t lx = c[0].x, hx = c[0].x, ly = c[0].y, hy = c[0].y;
+    lx = hx = c[0].x;
+    ly = hy = c[0].y;
     for (const Corner& k : c) {
         lx = std::min(lx, k.x);
         hx = std::max(hx, k.x);
         ly = std::min(ly, k.y);
         hy = std::max(hy, k.y);
     }
+}
+
+void sp_rotado(const uint8_t* pixels, int32_t x, int32_t y, int32_t w, int32_t h, int32_t cx, int32_t cy,
+               int32_t angle, int32_t size, int32_t flags)
+{
+    Corner c[4];
+    rotated_corners(x, y, w, h, cx, cy, angle, size, flags, c);
+    int32_t lx, ly, hx, hy;
+    corner_box(c, lx, ly, hx, hy);
     set_box(lx, ly, hx, hy);
     if (w <= 0 || h <= 0) return;
     if (flags & kGhost)
@@ -172,13 +180,8 @@ void sp_size(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t cx, int32_t
              int32_t flags)
 {
     rotated_corners(x, y, w, h, cx, cy, angle, size, flags, p);
-    int32_t lx = p[0].x, hx = p[0].x, ly = p[0].y, hy = p[0].y;
-    for (const Corner& k : p) {
-        lx = std::min(lx, k.x);
-        hx = std::max(hx, k.x);
-        ly = std::min(ly, k.y);
-        hy = std::max(hy, k.y);
-    }
+    int32_t lx, ly, hx, hy;
+    corner_box(p, lx, ly, hx, hy);
     x = lx;
     y = ly;
     w = hx;

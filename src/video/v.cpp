@@ -305,16 +305,7 @@ void volcado_parcial(int32_t x, int32_t y, int32_t w, int32_t h)
     if (h <= 0 || w <= 0 || x >= vga_an || y >= vga_al) return;
     // 64-bit sums: rectangles come from game cells.
     int64_t x0 = x, y0 = y, ww = w, hh = h;
-    if (x0 < 0) {
-        ww += x0;
-        x0 = 0;
-    }
-    if (y0 < 0) {
-        hh += y0;
-        y0 = 0;
-    }
-    if (x0 + ww > vga_an) ww = vga_an - x0;
-    if (y0 + hh > vga_al) hh = vga_al - y0;
+    clip_to_screen(x0, y0, ww, hh);
     if (ww <= 0 || hh <= 0) return;
     const int64_t last = y0 + hh < kScanRows ? y0 + hh : kScanRows;   // rows past the table are always restored
     for (int64_t r = y0; r < last; ++r)

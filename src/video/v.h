@@ -40,6 +40,23 @@ void svmode();
 void set_dac(const uint8_t* shown);
 void volcadosdl(uint8_t* frame);
 void volcado_parcial(int32_t x, int32_t y, int32_t w, int32_t h);
+// Cuts the rectangle (x, y, w, h) to the screen: a part left of or above
+// it shortens the rectangle, a part past its right or bottom edge is cut
+// off. The width or height may end up 0 or less (nothing of it is on the
+// screen). 64-bit, since the rectangles come from game cells.
+inline void clip_to_screen(int64_t& x, int64_t& y, int64_t& w, int64_t& h)
+{
+    if (x < 0) {
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        y = 0;
+    }
+    if (x + w > vga_an) w = vga_an - x;
+    if (y + h > vga_al) h = vga_al - y;
+}
 void restore(uint8_t* dst, const uint8_t* src);
 void init_volcado();
 int SDL_ToggleFS();
