@@ -19,6 +19,11 @@ void nucleo_exec();
 // default) means no budget, as games expect.
 extern int64_t exec_budget;
 
+// 1: run the threaded form of the code (vm/translate.h), 0: the plain loop
+// only. -1 (the start value) takes it from the environment at the first run:
+// QORA_TRANSLATE=0 switches the translation off. Both give the same results.
+extern int32_t interp_translate;
+
 // Quotient and remainder of the language: truncate toward zero; division by
 // zero ends the run with a clear error (see docs/behaviour.md).
 int32_t quot32(int32_t a, int32_t b);

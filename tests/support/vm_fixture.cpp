@@ -6,6 +6,7 @@
 #include "vm/lifecycle.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"
+#include "vm/translate.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void (*saved_exit_hook)(int) = nullptr;
 
 void VmFixture::SetUp()
 {
+    translate_reset();   // a new image may lie where the last one was
     imem_max = 0x80000;
     ASSERT_TRUE(mem_allocate(imem_max + layout::after_image + layout::filenames_bytes / 4));
     filenames = 4 * (imem_max + layout::after_image);
@@ -47,6 +49,7 @@ void VmFixture::TearDown()
 {
     reset_saved_stacks();
     mem_release();
+    translate_reset();
     exit_hook = saved_exit_hook;
 }
 
