@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 10
 
-.PHONY: all deps build check demo sanitize fuzz bench clean
+.PHONY: all deps build check check-switch demo sanitize fuzz bench clean
 
 all: build
 
@@ -21,6 +21,12 @@ build: deps $(BUILD)/build.ninja
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The suite with the interpreter's portable switch dispatch (no computed goto).
+check-switch: deps
+	cmake -S . -B $(BUILD)-switch -G Ninja -DQORA_SWITCH_DISPATCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-switch -j $(JOBS)
+	cd $(BUILD)-switch && ctest --output-on-failure -j $(JOBS)
 
 # Runs the example in a window, or headless when no display can be opened.
 demo: build
@@ -43,4 +49,4 @@ bench: build
 	bench/run-all $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-switch

@@ -294,7 +294,7 @@ static bool run_interpreter(int64_t& budget)
 #if defined(QORA_SWITCH_DISPATCH)
     static int32_t slot_code[h_count];   // slot value of each handler: its number
     unsigned h = 0;
-#define VMOP(name) case h_plain + name:
+#define VMOP(name) case static_cast<unsigned>(h_plain) + static_cast<unsigned>(name):
 #define VMFUSED(hn) case hn:
 #define GOTO_SLOT(v) do { h = static_cast<unsigned>(v); goto dispatch; } while (0)
 #define GOTO_PLAIN(op) do { h = h_plain + static_cast<unsigned>(op); goto dispatch; } while (0)
