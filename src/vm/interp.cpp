@@ -1420,11 +1420,46 @@ leave:
 #undef GOTO_PLAIN
 }
 
+namespace {
+
+// QORA_DUMP_IMAGE=FILE (for the differential tests): on the way out the run
+// writes its memory image and its stack to FILE, so that runs with and
+// without the translation can be compared cell by cell. The cells the frame
+// clock fills from the real time (`timers`, `fps`) are written as 0.
+const char* dump_path = nullptr;
+
+void dump_image()
+{
+    std::FILE* f = dump_path && mem ? std::fopen(dump_path, "wb") : nullptr;
+    if (!f) return;
+    const auto put = [&](const int32_t* cells, size_t count) { std::fwrite(cells, 4, count, f); };
+    for (uint32_t c = 0; c < mem_cells; c += 1024) {
+        int32_t chunk[1024];
+        const uint32_t k = std::min<uint32_t>(1024, mem_cells - c);
+        std::memcpy(chunk, mem + c, k * 4);
+        for (uint32_t i = 0; i < k; ++i) {
+            const uint32_t cell_index = c + i;
+            if ((cell_index >= static_cast<uint32_t>(timers) && cell_index < static_cast<uint32_t>(timers + timers_count)) ||
+                cell_index == static_cast<uint32_t>(layout::fps))
+                chunk[i] = 0;
+        }
+        put(chunk, k);
+    }
+    const int32_t top = sp;
+    put(&top, 1);
+    if (top >= 0 && top < stack_cells) put(pila, static_cast<size_t>(top) + 1);
+    std::fclose(f);
+}
+
+}  // namespace
+
 void nucleo_exec()
 {
     if (interp_translate < 0) {
         const char* v = std::getenv("QORA_TRANSLATE");
         interp_translate = v && v[0] == '0' && v[1] == 0 ? 0 : 1;
+        dump_path = std::getenv("QORA_DUMP_IMAGE");
+        if (dump_path && dump_path[0]) on_exit_restore(dump_image);
     }
     int64_t budget = exec_budget > 0 ? exec_budget : INT64_MAX;
     if (exec_budget > 0) {
