@@ -1025,6 +1025,7 @@ VMFUSED(h_far)
     if constexpr (Budgeted) {                                             \
         budget -= (ops) - 1;                                              \
         fused_ops_executed += (ops);                                      \
+        ++fused_dispatches_executed;                                      \
     }
 #define READABLE(x) (static_cast<uint32_t>(x) < n)
 #define WRITABLE(x) (static_cast<uint32_t>(x) < n && static_cast<uint32_t>(x) - tlo >= tspan)

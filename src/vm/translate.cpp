@@ -14,6 +14,7 @@ uint32_t translate_lo = 0;
 uint32_t translate_span = 0;
 int64_t translate_count[h_count] = {};
 int64_t fused_ops_executed = 0;
+int64_t fused_dispatches_executed = 0;
 int64_t dispatches_executed = 0;
 
 namespace {
@@ -211,10 +212,17 @@ void translate_record(int64_t s, int32_t code, int cover)
 {
     translate_slots[s] = code;
     translate_covers[s] = static_cast<uint8_t>(cover);
-    const int64_t lo = translate_span ? std::min<int64_t>(translate_lo, s) : s;
-    const int64_t hi = std::max<int64_t>(translate_span ? int64_t{translate_lo} + translate_span : 0, s + cover);
-    translate_lo = static_cast<uint32_t>(lo);
-    translate_span = static_cast<uint32_t>(hi - lo);
+    const uint64_t first = static_cast<uint64_t>(s);
+    const uint64_t end = first + static_cast<uint64_t>(cover);
+    const uint64_t lo = translate_lo, hi = uint64_t{translate_lo} + translate_span;
+    if (translate_span == 0) {
+        translate_lo = static_cast<uint32_t>(first);
+        translate_span = static_cast<uint32_t>(cover);
+    } else if (first < lo || end > hi) {
+        const uint64_t new_lo = first < lo ? first : lo;
+        translate_lo = static_cast<uint32_t>(new_lo);
+        translate_span = static_cast<uint32_t>((end > hi ? end : hi) - new_lo);
+    }
 }
 
 void code_stored(int64_t first, int64_t count)

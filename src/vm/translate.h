@@ -119,7 +119,8 @@ void code_stored_bytes(int64_t address, int64_t count);
 
 // Counts for the benchmarks and tests: slots translated by handler, and
 // (only while an instruction budget is set) instructions executed inside
-// fused handlers and dispatches made.
+// fused handlers, dispatches to fused handlers and dispatches made.
 extern int64_t translate_count[h_count];
 extern int64_t fused_ops_executed;
+extern int64_t fused_dispatches_executed;
 extern int64_t dispatches_executed;
