@@ -370,8 +370,10 @@ static bool run_interpreter(int64_t& budget)
         if constexpr (Threaded) {                                             \
             GOTO_SLOT(tc[lip++]);                                             \
         } else {                                                              \
-            if (static_cast<uint32_t>(lip) >= fetch_limit) [[unlikely]]       \
+            if (static_cast<uint32_t>(lip) >= fetch_limit) [[unlikely]] {     \
+                SAVE();                                                       \
                 check_fetch(lip);                                             \
+            }                                                                 \
             GOTO_PLAIN(m[lip++] & 0xFF);                                      \
         }                                                                     \
     } while (0)
@@ -1013,7 +1015,8 @@ VMFUSED(h_far)
 
     // Fused handlers. `c` points at the sequence's first cell; operands are
     // read from the cells, which a slot's translation covers, so a change to
-    // any of them resets the slot. Every check comes before the first
+    // any of them resets the slot. Constant address operands (g, a) were
+    // found inside the image when the slot was translated. Every check comes before the first
     // change; a failed one runs the plain handler of the first instruction.
 #define FUSED_BEGIN(ops)                                                  \
     const int32_t* const c = m + (lip - 1);                               \
@@ -1029,6 +1032,9 @@ VMFUSED(h_far)
     }
 #define READABLE(x) (static_cast<uint32_t>(x) < n)
 #define WRITABLE(x) (static_cast<uint32_t>(x) < n && static_cast<uint32_t>(x) - tlo >= tspan)
+    // A constant address operand: the translation checked it lies in the
+    // image, so only the span of translated cells is left to test.
+#define UNSPANNED(x) (static_cast<uint32_t>(x) - tlo >= tspan)
 #define ROOM_FOR(k) (lsp <= stack_cells - 1 - (k))
 #define HOLDS(k) (lsp >= (k) - 1)
 #define CHECK(cond) \
@@ -1080,7 +1086,7 @@ VMFUSED(h_far)
     VMFUSED(h_jf_gk_##o) {                                                \
         FUSED_BEGIN(4);                                                   \
         const int32_t g = c[1];                                           \
-        CHECK(ROOM_FOR(2) && READABLE(g));                                \
+        CHECK(ROOM_FOR(2));                                           \
         BRANCH(CMP_##o(m[g], c[3]), c[6], 7);                             \
         FUSED_DONE(4);                                                    \
         NEXT;                                                             \
@@ -1101,7 +1107,7 @@ VMFUSED(h_far)
         FUSED_BEGIN(4);                                                   \
         const int32_t g = c[1];                                           \
         const int32_t g2 = c[3];                                          \
-        CHECK(ROOM_FOR(2) && READABLE(g) && READABLE(g2));                \
+        CHECK(ROOM_FOR(2));                                               \
         BRANCH(CMP_##o(m[g], m[g2]), c[6], 7);                            \
         FUSED_DONE(4);                                                    \
         NEXT;                                                             \
@@ -1131,7 +1137,7 @@ VMFUSED(h_far)
     VMFUSED(h_gk_##o) {                                                   \
         FUSED_BEGIN(3);                                                   \
         const int32_t g = c[1];                                           \
-        CHECK(ROOM_FOR(2) && READABLE(g));                                \
+        CHECK(ROOM_FOR(2));                                           \
         st[lsp + 1] = BIN_##o(m[g], c[3]);                                \
         ++lsp;                                                            \
         lip += 4;                                                         \
@@ -1156,7 +1162,7 @@ VMFUSED(h_far)
         FUSED_BEGIN(3);                                                   \
         const int32_t g = c[1];                                           \
         const int32_t g2 = c[3];                                          \
-        CHECK(ROOM_FOR(2) && READABLE(g) && READABLE(g2));                \
+        CHECK(ROOM_FOR(2));                                               \
         st[lsp + 1] = BIN_##o(m[g], m[g2]);                               \
         ++lsp;                                                            \
         lip += 4;                                                         \
@@ -1178,7 +1184,7 @@ VMFUSED(h_far)
     VMFUSED(h_agk_##o) {                                                  \
         FUSED_BEGIN(4);                                                   \
         const int32_t g = c[3];                                           \
-        CHECK(ROOM_FOR(3) && READABLE(g));                                \
+        CHECK(ROOM_FOR(3));                                           \
         st[lsp + 1] = c[1];                                               \
         st[lsp + 2] = BIN_##o(m[g], c[5]);                                \
         lsp += 2;                                                         \
@@ -1204,7 +1210,7 @@ VMFUSED(h_far)
     VMFUSED(h_ak_##o) {                                                   \
         FUSED_BEGIN(4);                                                   \
         const int32_t a = c[1];                                           \
-        CHECK(ROOM_FOR(2) && WRITABLE(a));                                \
+        CHECK(ROOM_FOR(2) && UNSPANNED(a));                                \
         m[a] = TO_##o(m[a], c[3]);                                        \
         lip += 5;                                                         \
         FUSED_DONE(4);                                                    \
@@ -1227,7 +1233,7 @@ VMFUSED(h_far)
         FUSED_BEGIN(4);                                                   \
         const int32_t a = c[1];                                           \
         const int32_t g = c[3];                                           \
-        CHECK(ROOM_FOR(2) && READABLE(g) && WRITABLE(a));                 \
+        CHECK(ROOM_FOR(2) && UNSPANNED(a));                                \
         m[a] = TO_##o(m[a], m[g]);                                        \
         lip += 5;                                                         \
         FUSED_DONE(4);                                                    \
@@ -1238,7 +1244,7 @@ VMFUSED(h_far)
     VMFUSED(h_sa_##o) {                                                   \
         FUSED_BEGIN(3);                                                   \
         const int32_t a = c[1];                                           \
-        CHECK(ROOM_FOR(1) && WRITABLE(a));                                \
+        CHECK(ROOM_FOR(1) && UNSPANNED(a));                                \
         m[a] = add32(m[a], STEP_##o);                                     \
         lip += 3;                                                         \
         FUSED_DONE(3);                                                    \
@@ -1268,13 +1274,36 @@ VMFUSED(h_far)
         FUSED_DONE(2);                                                    \
         NEXT;                                                             \
     }
-#define H_NONE(fam, o)
+    // jump t, where the slot at t is a jf_gk (jf_lk): the test at t runs
+    // here, as long as that slot still holds it.
+#define H_JT(fam, o, tested, address)                                     \
+    VMFUSED(h_##fam##_##o) {                                              \
+        FUSED_BEGIN(5);                                                   \
+        const int32_t t = c[1];                                           \
+        CHECK(static_cast<uint32_t>(t) < tlimit && tc[t] == slot_code[h_##tested##_##o] && ROOM_FOR(2)); \
+        const int32_t* const d = m + t;                                   \
+        const int32_t a = (address);                                      \
+        CHECK(READABLE(a));                                               \
+        if (CMP_##o(m[a], d[3])) {                                        \
+            lip = t + 7;                                                  \
+        } else {                                                          \
+            const int32_t target = d[6];                                  \
+            CHECK(static_cast<uint32_t>(target) < tlimit);                \
+            lip = target;                                                 \
+        }                                                                 \
+        FUSED_DONE(5);                                                    \
+        NEXT;                                                             \
+    }
+#define H_JT_GK(fam, o) H_JT(fam, o, jf_gk, d[1])
+#define H_JT_LK(fam, o) H_JT(fam, o, jf_lk, add32(lid, d[1]))
 
     FUSE_CMP_OPS(H_JF_GK, jf_gk)
     FUSE_CMP_OPS(H_JF_LK, jf_lk)
     FUSE_CMP_OPS(H_JF_GG, jf_gg)
     FUSE_CMP_OPS(H_JF_K, jf_k)
     FUSE_CMP_OPS(H_JF, jf)
+    FUSE_CMP_OPS(H_JT_GK, jt_gk)
+    FUSE_CMP_OPS(H_JT_LK, jt_lk)
     FUSE_BIN_OPS(H_GK, gk)
     FUSE_BIN_OPS(H_LK, lk)
     FUSE_BIN_OPS(H_GG, gg)
@@ -1291,7 +1320,7 @@ VMFUSED(h_far)
 VMFUSED(h_set_ak_one) {      // push a; push k; store_pop
     FUSED_BEGIN(3);
     const int32_t a = c[1];
-    CHECK(ROOM_FOR(2) && WRITABLE(a));
+    CHECK(ROOM_FOR(2) && UNSPANNED(a));
     m[a] = c[3];
     lip += 4;
     FUSED_DONE(3);
@@ -1310,7 +1339,7 @@ VMFUSED(h_set_ag_one) {      // push a; push_global g; store_pop
     FUSED_BEGIN(3);
     const int32_t a = c[1];
     const int32_t g = c[3];
-    CHECK(ROOM_FOR(2) && READABLE(g) && WRITABLE(a));
+    CHECK(ROOM_FOR(2) && UNSPANNED(a));
     m[a] = m[g];
     lip += 4;
     FUSED_DONE(3);
@@ -1319,7 +1348,7 @@ VMFUSED(h_set_ag_one) {      // push a; push_global g; store_pop
 VMFUSED(h_idx_set_gk_one) {  // push a; push_global g; add; push k; store_pop
     FUSED_BEGIN(5);
     const int32_t g = c[3];
-    CHECK(ROOM_FOR(2) && READABLE(g));
+    CHECK(ROOM_FOR(2));
     const int32_t a = add32(c[1], m[g]);
     CHECK(WRITABLE(a));
     m[a] = c[6];
@@ -1330,7 +1359,7 @@ VMFUSED(h_idx_set_gk_one) {  // push a; push_global g; add; push k; store_pop
 VMFUSED(h_idx_load_g_one) {  // push a; push_global g; load_indexed
     FUSED_BEGIN(3);
     const int32_t g = c[3];
-    CHECK(ROOM_FOR(2) && READABLE(g));
+    CHECK(ROOM_FOR(2));
     const int32_t a = add32(c[1], m[g]);
     CHECK(READABLE(a));
     st[lsp + 1] = m[a];
@@ -1342,7 +1371,7 @@ VMFUSED(h_idx_load_g_one) {  // push a; push_global g; load_indexed
 VMFUSED(h_push_kg_one) {     // push k; push_global g
     FUSED_BEGIN(2);
     const int32_t g = c[3];
-    CHECK(ROOM_FOR(2) && READABLE(g));
+    CHECK(ROOM_FOR(2));
     st[lsp + 1] = c[1];
     st[lsp + 2] = m[g];
     lsp += 2;
@@ -1353,7 +1382,7 @@ VMFUSED(h_push_kg_one) {     // push k; push_global g
 VMFUSED(h_push_gk_one) {     // push_global g; push k
     FUSED_BEGIN(2);
     const int32_t g = c[1];
-    CHECK(ROOM_FOR(2) && READABLE(g));
+    CHECK(ROOM_FOR(2));
     st[lsp + 1] = m[g];
     st[lsp + 2] = c[3];
     lsp += 2;
@@ -1365,7 +1394,7 @@ VMFUSED(h_push_gg_one) {     // push_global g; push_global g2
     FUSED_BEGIN(2);
     const int32_t g = c[1];
     const int32_t g2 = c[3];
-    CHECK(ROOM_FOR(2) && READABLE(g) && READABLE(g2));
+    CHECK(ROOM_FOR(2));
     st[lsp + 1] = m[g];
     st[lsp + 2] = m[g2];
     lsp += 2;
@@ -1463,6 +1492,12 @@ void nucleo_exec()
         if (dump_path && dump_path[0]) on_exit_restore(dump_image);
     }
     int64_t budget = exec_budget > 0 ? exec_budget : INT64_MAX;
+#if defined(QORA_BUDGET_ONLY)
+    // Fuzz builds make only the budgeted instances (half the code to build);
+    // without a budget set they run with one that never ends.
+    if (interp_translate && run_interpreter<true, true>(budget)) return;
+    run_interpreter<true, false>(budget);
+#else
     if (exec_budget > 0) {
         if (interp_translate && run_interpreter<true, true>(budget)) return;
         run_interpreter<true, false>(budget);
@@ -1470,4 +1505,5 @@ void nucleo_exec()
         if (interp_translate && run_interpreter<false, true>(budget)) return;
         run_interpreter<false, false>(budget);
     }
+#endif
 }

@@ -104,23 +104,56 @@ Translation fused(int first, int index, int cover)
 
 }  // namespace
 
+namespace {
+
+Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow);
+
+// A jump whose target is a fused compare-and-branch does the test itself.
+// The jump's slot depends on its own two cells only: its handler checks at
+// run time that the target's slot still holds that compare-and-branch.
+Translation jump_to_test(const int32_t* m, int64_t s, int64_t limit)
+{
+    const int32_t t = m[s + 1];
+    if (t < 0 || t >= limit) return {static_cast<uint16_t>(static_cast<int>(h_plain) + static_cast<int>(op_jump)), 1};
+    const Translation target = translate_at(m, t, limit, false);
+    if (target.handler >= h_jf_gk_eq && target.handler <= h_jf_gk_ge)
+        return fused(h_jt_gk_eq, target.handler - h_jf_gk_eq, 2);
+    if (target.handler >= h_jf_lk_eq && target.handler <= h_jf_lk_ge)
+        return fused(h_jt_lk_eq, target.handler - h_jf_lk_eq, 2);
+    return {static_cast<uint16_t>(static_cast<int>(h_plain) + static_cast<int>(op_jump)), 1};
+}
+
+}  // namespace
+
 Translation translate_cell(const int32_t* m, int64_t s, int64_t limit)
+{
+    return translate_at(m, s, limit, true);
+}
+
+namespace {
+
+Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow)
 {
     if (s < 0 || s >= limit) return {h_far, 1};
     const auto fits = [&](int cells) { return s + cells <= limit; };
     const auto at = [&](int k) { return opcode_of(m, s + k); };
+    // A constant address operand that lies in the image: the fused handler
+    // then needs no range check for it (the slot is reset if it changes).
+    const auto mem_operand = [&](int k) { return static_cast<uint64_t>(static_cast<uint32_t>(m[s + k])) < static_cast<uint64_t>(limit) + 5; };
+    const bool k1 = mem_operand(1);
+    const bool k3 = s + 3 < limit && mem_operand(3);
     const int op = at(0);
     int k;
     switch (op) {
     case op_push_global:
-        if (fits(7) && at(2) == op_push && (k = cmp_index(at(4))) >= 0 && at(5) == op_jump_false)
+        if (fits(7) && k1 && at(2) == op_push && (k = cmp_index(at(4))) >= 0 && at(5) == op_jump_false)
             return fused(h_jf_gk_eq, k, 7);
-        if (fits(7) && at(2) == op_push_global && (k = cmp_index(at(4))) >= 0 && at(5) == op_jump_false)
+        if (fits(7) && k1 && k3 && at(2) == op_push_global && (k = cmp_index(at(4))) >= 0 && at(5) == op_jump_false)
             return fused(h_jf_gg_eq, k, 7);
-        if (fits(5) && at(2) == op_push && (k = bin_index(at(4))) >= 0) return fused(h_gk_or, k, 5);
-        if (fits(5) && at(2) == op_push_global && (k = bin_index(at(4))) >= 0) return fused(h_gg_or, k, 5);
-        if (fits(4) && at(2) == op_push_global) return fused(h_push_gg_one, 0, 4);
-        if (fits(4) && at(2) == op_push) return fused(h_push_gk_one, 0, 4);
+        if (fits(5) && k1 && at(2) == op_push && (k = bin_index(at(4))) >= 0) return fused(h_gk_or, k, 5);
+        if (fits(5) && k1 && k3 && at(2) == op_push_global && (k = bin_index(at(4))) >= 0) return fused(h_gg_or, k, 5);
+        if (fits(4) && k1 && k3 && at(2) == op_push_global) return fused(h_push_gg_one, 0, 4);
+        if (fits(4) && k1 && at(2) == op_push) return fused(h_push_gk_one, 0, 4);
         break;
     case op_push_local:
         if (fits(7) && at(2) == op_push && (k = cmp_index(at(4))) >= 0 && at(5) == op_jump_false)
@@ -128,23 +161,26 @@ Translation translate_cell(const int32_t* m, int64_t s, int64_t limit)
         if (fits(5) && at(2) == op_push && (k = bin_index(at(4))) >= 0) return fused(h_lk_or, k, 5);
         break;
     case op_push:
-        if (fits(8) && at(2) == op_push_global && at(4) == op_add && at(5) == op_push && at(7) == op_store_pop)
+        if (fits(8) && k3 && at(2) == op_push_global && at(4) == op_add && at(5) == op_push && at(7) == op_store_pop)
             return fused(h_idx_set_gk_one, 0, 8);
-        if (fits(7) && at(2) == op_push_global && at(4) == op_push && (k = bin_index(at(6))) >= 0)
+        if (fits(7) && k3 && at(2) == op_push_global && at(4) == op_push && (k = bin_index(at(6))) >= 0)
             return fused(h_agk_or, k, 7);
-        if (fits(6) && at(2) == op_push && (k = to_index(at(4))) >= 0 && at(5) == op_pop)
+        if (fits(6) && k1 && at(2) == op_push && (k = to_index(at(4))) >= 0 && at(5) == op_pop)
             return fused(h_ak_add, k, 6);
-        if (fits(6) && at(2) == op_push_global && (k = to_index(at(4))) >= 0 && at(5) == op_pop)
+        if (fits(6) && k1 && k3 && at(2) == op_push_global && (k = to_index(at(4))) >= 0 && at(5) == op_pop)
             return fused(h_ag_add, k, 6);
-        if (fits(5) && at(2) == op_push && at(4) == op_store_pop) return fused(h_set_ak_one, 0, 5);
-        if (fits(5) && at(2) == op_push_global && at(4) == op_store_pop) return fused(h_set_ag_one, 0, 5);
-        if (fits(5) && at(2) == op_push_global && at(4) == op_load_indexed) return fused(h_idx_load_g_one, 0, 5);
+        if (fits(5) && k1 && at(2) == op_push && at(4) == op_store_pop) return fused(h_set_ak_one, 0, 5);
+        if (fits(5) && k1 && k3 && at(2) == op_push_global && at(4) == op_store_pop) return fused(h_set_ag_one, 0, 5);
+        if (fits(5) && k3 && at(2) == op_push_global && at(4) == op_load_indexed) return fused(h_idx_load_g_one, 0, 5);
         if (fits(5) && (k = cmp_index(at(2))) >= 0 && at(3) == op_jump_false) return fused(h_jf_k_eq, k, 5);
-        if (fits(4) && (k = step_index(at(2))) >= 0 && at(3) == op_pop) return fused(h_sa_inc, k, 4);
+        if (fits(4) && k1 && (k = step_index(at(2))) >= 0 && at(3) == op_pop) return fused(h_sa_inc, k, 4);
         if (fits(3) && (k = bin_index(at(2))) >= 0) return fused(h_k_or, k, 3);
-        if (fits(4) && at(2) == op_push_global) return fused(h_push_kg_one, 0, 4);
+        if (fits(4) && k3 && at(2) == op_push_global) return fused(h_push_kg_one, 0, 4);
         if (fits(4) && at(2) == op_push) return fused(h_push_kk_one, 0, 4);
         if (fits(4) && at(2) == op_push_local) return fused(h_push_kl_one, 0, 4);
+        break;
+    case op_jump:
+        if (follow && fits(2)) return jump_to_test(m, s, limit);
         break;
     case op_push_local_addr:
         if (fits(6) && at(2) == op_push && (k = to_index(at(4))) >= 0 && at(5) == op_pop)
@@ -160,6 +196,8 @@ Translation translate_cell(const int32_t* m, int64_t s, int64_t limit)
     }
     return {static_cast<uint16_t>(h_plain + op), 1};
 }
+
+}  // namespace
 
 int handler_ops(int handler)
 {

@@ -40,6 +40,8 @@
     F(jf_gg, FUSE_CMP_OPS, 7, 4)      /* push_global g; push_global h; cmp; jump_false */  \
     F(jf_k, FUSE_CMP_OPS, 5, 3)       /* push k; cmp; jump_false t */                      \
     F(jf, FUSE_CMP_OPS, 3, 2)         /* cmp; jump_false t */                              \
+    F(jt_gk, FUSE_CMP_OPS, 2, 5)      /* jump to a jf_gk: the loop's test done at once */  \
+    F(jt_lk, FUSE_CMP_OPS, 2, 5)      /* jump to a jf_lk */                                \
     F(gk, FUSE_BIN_OPS, 5, 3)         /* push_global g; push k; op */                      \
     F(lk, FUSE_BIN_OPS, 5, 3)         /* push_local l; push k; op */                       \
     F(gg, FUSE_BIN_OPS, 5, 3)         /* push_global g; push_global h; op */               \

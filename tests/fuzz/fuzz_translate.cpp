@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -129,7 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Outcome plain = run(file, 0);
     const Outcome threaded = run(file, 1);
     if (plain.finished != threaded.finished || plain.fault_cell != threaded.fault_cell ||
-        plain.image != threaded.image || plain.stack != threaded.stack)
+        plain.image != threaded.image || plain.stack != threaded.stack) {
+        size_t cell = 0;
+        while (cell < plain.image.size() && cell < threaded.image.size() && plain.image[cell] == threaded.image[cell])
+            ++cell;
+        std::fprintf(stderr,
+                     "fuzz_translate: the runs differ: finished %d / %d, fault cell %d / %d, stack %zu / %zu cells, "
+                     "first different image cell %zu\n",
+                     plain.finished, threaded.finished, plain.fault_cell, threaded.fault_cell, plain.stack.size(),
+                     threaded.stack.size(), cell);
         std::abort();
+    }
     return 0;
 }
