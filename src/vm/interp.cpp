@@ -1019,6 +1019,7 @@ VMFUSED(h_far)
     // found inside the image when the slot was translated. Every check comes before the first
     // change; a failed one runs the plain handler of the first instruction.
 #define FUSED_BEGIN(ops)                                                  \
+    if constexpr (!Threaded) goto fallback; /* never reached: less to build */ \
     const int32_t* const c = m + (lip - 1);                               \
     static_cast<void>(c);                                                 \
     if constexpr (Budgeted) {                                             \

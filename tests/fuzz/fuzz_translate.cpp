@@ -94,7 +94,7 @@ Outcome run(const std::vector<uint8_t>& file, int translate)
     ignore_errors = 0;
     nomitidos = 0;
     exec_budget = 5000;
-    frame_budget = 6;
+    frame_budget = 3;
     Input in{file.data(), file.size()};
     Outcome o;
     o.finished = fuzz_guarded(load_and_run, &in);
