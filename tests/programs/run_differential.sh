@@ -20,6 +20,17 @@ for mode in 0 1; do
     fi
 done
 a=$scratch/$name.image.0 b=$scratch/$name.image.1
+# A program whose final image differs between two plain runs (a built-in
+# whose result depends on more than its input, such as the order a sort
+# leaves equal keys in) is compared by its expectations only.
+if [ -e "$a" ]; then
+    QORA_TRANSLATE=0 QORA_DUMP_IMAGE="$scratch/$name.image.again" \
+        "$here/run_program_test.sh" "$1" "$2" "$3" "$scratch/run" >/dev/null
+    if ! cmp -s "$a" "$scratch/$name.image.again"; then
+        echo "note: two plain runs end with different images; images not compared"
+        a=$b
+    fi
+fi
 if [ -e "$a" ] || [ -e "$b" ]; then
     if ! cmp -s "$a" "$b"; then
         echo "FAIL: the memory images differ (cell: plain / translated)"
