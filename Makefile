@@ -13,7 +13,7 @@ FUZZ_JOBS ?= $(JOBS)
 SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build check unit-alone release layers demo docs package package-test sanitize fuzz fuzz-build fuzz-long bench clean
+.PHONY: all deps build check check-switch unit-alone release layers demo docs package package-test sanitize fuzz fuzz-build fuzz-long bench clean
 
 all: build
 
@@ -46,6 +46,12 @@ release: deps
 # No file includes a header of a later layer.
 layers:
 	@scripts/check-layers
+
+# The suite with the interpreter's portable switch dispatch (no computed goto).
+check-switch: deps
+	cmake -S . -B $(BUILD)-switch -G Ninja -DQORA_SWITCH_DISPATCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-switch -j $(JOBS)
+	cd $(BUILD)-switch && ctest --output-on-failure -j $(JOBS)
 
 # Runs the example in a window, or headless when no display can be opened.
 # Builds only what the demo needs: the run-time, qasm and the example.
@@ -92,4 +98,4 @@ bench: build
 	bench/run-all $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-release
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-release $(BUILD)-switch

@@ -1,8 +1,9 @@
 -- Sieve of primes below 1,000,000, repeated 10 times: the same shape as
--- sieve.qasm (globals, while loops, a table of 0/1 cells indexed from 0).
--- Prints the number of primes.
-marks = {}
-rep = 0
+-- sieve.qasm (while loops, a table of 0/1 cells indexed from 0), on Lua
+-- locals and a local table, the fair counterpart of the language's globals
+-- and global array. Prints the number of primes.
+local marks = {}
+local rep, i, j, count = 0, 0, 0, 0
 while rep < 10 do
     i = 0
     while i < 1000000 do

@@ -30,6 +30,7 @@
 #include "vm/interrupt.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"
+#include "vm/translate.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ void reset_subsystems()
     interrupt_reset();
     listing_reset();
     interp_reset();
+    translate_reset();   // a new image may lie where the last one was
     procesos_reset();
     clock_reset();
     sp = 0;

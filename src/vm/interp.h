@@ -22,3 +22,8 @@ extern int64_t exec_budget;
 
 // Returns the registers and the budget to their start values (tests).
 void interp_reset();
+
+// 1: run the threaded form of the code (vm/translate.h), 0: the plain loop
+// only. -1 (the start value) takes it from the environment at the first run:
+// QORA_TRANSLATE=0 switches the translation off. Both give the same results.
+extern int32_t interp_translate;

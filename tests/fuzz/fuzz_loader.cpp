@@ -21,6 +21,7 @@
 #include "run/loader.h"
 #include "vm/mem.h"
 #include "vm/procesos.h"
+#include "vm/translate.h"
 
 namespace {
 
@@ -88,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_guarded(load_and_run, &in);
     reset_saved_stacks();
     mem_release();
+    translate_reset();
     return 0;
 }
