@@ -9,6 +9,7 @@
 #include "vm/plugin_table.h"
 #include "vm/call.h"
 #include "vm/errors.h"
+#include "vm/interrupt.h"
 #include "vm/mem.h"
 #include "vm/opcodes.h"
 #include "vm/procesos.h"
@@ -372,9 +373,14 @@ static bool run_interpreter(int64_t& budget)
             GOTO_PLAIN(m[lip++] & 0xFF);                                      \
         }                                                                     \
     } while (0)
-    // After a control transfer: a target the table does not reach leaves
-    // the threaded form.
+    // After a control transfer: a stop asked by a signal (Control+C,
+    // SIGTERM) ends the run here, so a loop without a frame statement ends
+    // too; a target the table does not reach leaves the threaded form.
 #define JUMPED()                                                              \
+    if (stop_requested) [[unlikely]] {                                        \
+        SAVE();                                                               \
+        stop_run();                                                           \
+    }                                                                         \
     if constexpr (Threaded) {                                                 \
         if (static_cast<uint32_t>(lip) >= tlimit) [[unlikely]] goto leave;    \
     }
@@ -1042,7 +1048,7 @@ VMFUSED(h_far)
         lip += (cells) - 1;                                               \
     } else {                                                              \
         const int32_t target = (t);                                       \
-        CHECK(static_cast<uint32_t>(target) < tlimit);                    \
+        CHECK(static_cast<uint32_t>(target) < tlimit && !stop_requested); \
         lip = target;                                                     \
     }
 
@@ -1276,7 +1282,8 @@ VMFUSED(h_far)
     VMFUSED(h_##fam##_##o) {                                              \
         FUSED_BEGIN(5);                                                   \
         const int32_t t = c[1];                                           \
-        CHECK(static_cast<uint32_t>(t) < tlimit && tc[t] == slot_code[h_##tested##_##o] && ROOM_FOR(2)); \
+        CHECK(static_cast<uint32_t>(t) < tlimit && tc[t] == slot_code[h_##tested##_##o] && ROOM_FOR(2) \
+              && !stop_requested);                                        \
         const int32_t* const d = m + t;                                   \
         const int32_t a = (address);                                      \
         CHECK(READABLE(a));                                               \
@@ -1284,7 +1291,7 @@ VMFUSED(h_far)
             lip = t + 7;                                                  \
         } else {                                                          \
             const int32_t target = d[6];                                  \
-            CHECK(static_cast<uint32_t>(target) < tlimit);                \
+            CHECK(static_cast<uint32_t>(target) < tlimit && !stop_requested); \
             lip = target;                                                 \
         }                                                                 \
         FUSED_DONE(5);                                                    \

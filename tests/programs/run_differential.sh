@@ -20,10 +20,14 @@ for mode in 0 1; do
     fi
 done
 a=$scratch/$name.image.0 b=$scratch/$name.image.1
-# A program whose final image differs between two plain runs (a built-in
+# A program that says so (`; differential: expectations only`, for runs a
+# signal ends at an arbitrary point) is compared by its expectations only;
+# so is one whose final image differs between two plain runs (a built-in
 # whose result depends on more than its input, such as the order a sort
-# leaves equal keys in) is compared by its expectations only.
-if [ -e "$a" ]; then
+# leaves equal keys in).
+if grep -q '^; differential: expectations only' "$3"; then
+    a=$b
+elif [ -e "$a" ]; then
     QORA_TRANSLATE=0 QORA_DUMP_IMAGE="$scratch/$name.image.again" \
         "$here/run_program_test.sh" "$1" "$2" "$3" "$scratch/run" >/dev/null
     if ! cmp -s "$a" "$scratch/$name.image.again"; then

@@ -3,6 +3,7 @@
 ; standard error and status 128 + the signal number. The signal is sent
 ; once the run has opened its screen (videoout.txt is written then), after
 ; the handlers are in place.
+; differential: expectations only (the signal ends the run at any point)
 ; setup: printf '%s\n' 'rm -f videoout.txt; timeout 20 "$QORA" "$QOR" 2>"$2" & p=$!' 'for i in $(seq 200); do [ -s videoout.txt ] && break; sleep 0.05; done' 'kill -"$1" $p; wait $p' > stop.sh
 ; command: bash stop.sh INT int.txt
 ; expect-status: 130
