@@ -1,6 +1,7 @@
 #include "vm/interp.h"
 #include "vm/arith.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -242,6 +243,74 @@ int32_t param_half_value(int32_t p)
 
 }  // namespace
 
+namespace {
+
+// The instruction trace (QORA_TRACE=FILE, off by default): one line per
+// executed instruction, "process cell name operands | sp=N top=V", from the
+// QORA_TRACE_FROM-th instruction of the run (default 0) for
+// QORA_TRACE_COUNT lines (default unbounded). A traced run goes through the
+// counting instance of the plain loop, which runs only for a budget or a
+// trace, so the loops games run have no trace code at all.
+std::FILE* trace_out = nullptr;
+int64_t trace_from = 0;     // instructions to pass before the first line
+int64_t trace_left = -1;    // lines still to write; -1 = no bound
+bool trace_read = false;    // the settings have been read
+
+int64_t trace_setting(const char* name, int64_t fallback)
+{
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    char* end = nullptr;
+    const long long n = std::strtoll(v, &end, 10);
+    return end && *end == 0 && n >= 0 ? n : fallback;
+}
+
+void trace_open()
+{
+    trace_read = true;
+    const char* path = std::getenv("QORA_TRACE");
+    if (!path || !*path) return;
+    trace_out = std::fopen(path, "w");
+    if (!trace_out) {
+        std::fprintf(stderr, "qora: QORA_TRACE=%s: %s; no trace is written\n", path, std::strerror(errno));
+        return;
+    }
+    trace_from = trace_setting("QORA_TRACE_FROM", 0);
+    trace_left = trace_setting("QORA_TRACE_COUNT", -1);
+    if (trace_left == 0) {
+        std::fclose(trace_out);
+        trace_out = nullptr;
+    }
+}
+
+// One line for the instruction at `cell` of process `pid`, before it runs.
+[[gnu::noinline]] void trace_step(int32_t pid, int32_t cell, int32_t lsp)
+{
+    if (trace_from > 0) {
+        --trace_from;
+        return;
+    }
+    const uint32_t n = mem_cells;
+    const int32_t op = static_cast<uint32_t>(cell) < n ? mem[cell] & 0xFF : -1;
+    const char* name = op >= 0 ? opcode_name(op) : nullptr;
+    std::fprintf(trace_out, "%d %d %s", pid, cell, name ? name : "?");
+    const int length = op >= 0 ? opcode_length(op) : 1;
+    for (int k = 1; k < length; ++k) {
+        const int64_t c = int64_t{cell} + k;
+        if (c < n) std::fprintf(trace_out, " %d", mem[c]);
+    }
+    if (lsp >= 0 && lsp < stack_cells)
+        std::fprintf(trace_out, " | sp=%d top=%d\n", lsp, pila[lsp]);
+    else
+        std::fprintf(trace_out, " | sp=%d\n", lsp);
+    if (trace_left > 0 && --trace_left == 0) {
+        std::fclose(trace_out);
+        trace_out = nullptr;
+    }
+}
+
+}  // namespace
+
 // ---- dispatch ----------------------------------------------------------------
 //
 // One loop body, instantiated four ways: with or without the instruction
@@ -354,6 +423,7 @@ static bool run_interpreter(int64_t& budget)
 #define COUNT_BUDGET()                                    \
     if constexpr (Budgeted) {                             \
         ++dispatches_executed;                            \
+        if (trace_out) [[unlikely]] trace_step(lid, at, lsp); \
         if (--budget == 0) [[unlikely]] {                 \
             SAVE();                                       \
             qor_exit(26);                                 \
@@ -1494,6 +1564,7 @@ void nucleo_exec()
         dump_path = std::getenv("QORA_DUMP_IMAGE");
         if (dump_path && dump_path[0]) on_exit_restore(dump_image);
     }
+    if (!trace_read) trace_open();
     int64_t budget = exec_budget > 0 ? exec_budget : INT64_MAX;
     // What this turn leaves of the budget is the next turn's: it counts over
     // the whole run (an exhausted budget has already ended the run).
@@ -1510,7 +1581,9 @@ void nucleo_exec()
     if (interp_translate && run_interpreter<true, true>(budget)) return;
     run_interpreter<true, false>(budget);
 #else
-    if (exec_budget > 0) {
+    if (trace_out) {
+        run_interpreter<true, false>(budget);   // the plain loop, traced
+    } else if (exec_budget > 0) {
         if (interp_translate && run_interpreter<true, true>(budget)) return;
         run_interpreter<true, false>(budget);
     } else {
@@ -1522,6 +1595,11 @@ void nucleo_exec()
 
 void interp_reset()
 {
+    if (trace_out) std::fclose(trace_out);
+    trace_out = nullptr;
+    trace_read = false;
+    trace_from = 0;
+    trace_left = -1;
     ip = id = inicio_privadas = oo = 0;
     exec_budget = 0;
 }
