@@ -63,7 +63,7 @@ std::vector<uint8_t> wrap_code(std::vector<int32_t> code)
     std::vector<int32_t> cells(static_cast<size_t>(end), 0);
     cells[template_at + status] = status_alive;
     cells[template_at + layout::size] = 100;
-    std::memcpy(cells.data() + entry, code.data(), code.size() * 4);
+    if (!code.empty()) std::memcpy(cells.data() + entry, code.data(), code.size() * 4);
     std::vector<uint8_t> file(header_offset_short + 40, 0);
     file[2] = kind_short;
     const int32_t header[header_words] = {0, entry, template_at, 0, 0, 8, public_count, 0, end, (end - 9) * 4};
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sleep_ms = no_sleep;
     if (size > 1 << 14) return 0;
     std::vector<int32_t> code((size + 3) / 4, 0);
-    std::memcpy(code.data(), data, size);
+    if (size) std::memcpy(code.data(), data, size);   // an empty input has no buffer to copy into
     for (int32_t& c : code) {
         const int op = c & 0xFF;
         if (op == op_call_builtin || op == op_call_builtin_drop || op == op_call_plugin || op == op_load_plugin)
