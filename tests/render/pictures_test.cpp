@@ -355,3 +355,33 @@ TEST_F(Pictures, MatchTheirGrids)
     }
     if (const char* out = std::getenv("QORA_PICTURES_OUT")) std::ofstream(out) << written.str();
 }
+
+// Texts through the same capture: the system font's "Ab" centred on the
+// screen (alignment 4) and "7" at the bottom right corner (alignment 8),
+// then the same after move_text and after delete_text of the first.
+TEST_F(Pictures, TextsMatchTheirGrids)
+{
+    const std::map<std::string, Grid> expected = load_pictures();
+    restart_screen();
+    // The texts' strings away from kName, which picture() names its file in:
+    // a text shows its string as it is at each frame.
+    const int32_t ab = call("write", {0, 16, 12, 4, str(kData, "Ab")});
+    call("write", {0, kScreenW, kScreenH, 8, str(kData + 8, "7")});
+    std::ostringstream written;
+    const auto check = [&](const char* name) {
+        const Grid got = picture();
+        written << "# " << name << "\n" << text_of(got) << "\n";
+        const auto it = expected.find(name);
+        if (it == expected.end()) {
+            ADD_FAILURE() << "no expected picture \"" << name << "\"; this one was drawn:\n" << text_of(got);
+            return;
+        }
+        EXPECT_EQ(text_of(got), text_of(it->second)) << name;
+    };
+    check("text: system font, centred and at the corner");
+    call("move_text", {ab, 3, 2});
+    check("text: moved to (3, 2), centred there");
+    call("delete_text", {ab});
+    check("text: the first deleted");
+    if (const char* out = std::getenv("QORA_TEXTS_OUT")) std::ofstream(out) << written.str();
+}
