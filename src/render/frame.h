@@ -3,9 +3,10 @@
 // palette, and, after the run layer has presented the frame, register what
 // must be restored next time. Also owns the 32 clipping regions.
 //
-// The layers (scroll and mode-7 planes, process graphics, texts, drawings,
-// mouse pointer) are drawn by their own modules; until they exist a frame
-// shows the background.
+// The layers are drawn by their own modules: process graphics by the
+// rasterizer and texts by the text module (called directly), the scroll and
+// mode-7 planes and the drawings, which lie in a later layer (scene/),
+// through the pointers below that the run layer sets at start-up.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +18,13 @@ extern int32_t region[kRegions][4];   // left, right (first column past), top, b
 extern void (*pre_process_buffer)();
 extern void (*background_to_buffer)();
 extern void (*post_process_buffer)();
-// Placeholder until the scroll module exists: true when scroll plane 0 runs
-// and covers the whole screen, so nothing needs restoring (null: no plane).
+// True when scroll plane 0 runs and covers the whole screen, so nothing
+// needs restoring (set by the run layer; null: no plane module).
 extern bool (*scroll0_covers_screen)();
 
-// The layers drawn by the modules above this one, wired by the run layer
-// once those modules exist (null: the layer has nothing to draw). The
+// The layers drawn by the modules above this one, wired by the run layer at
+// start-up (null: the layer has nothing to draw, as in tests that bring up
+// the composition alone). The
 // planes say whether plane n runs and where its window lies through
 // `scroll_plane_view` (render/sprite.h) and `m7_plane_view`.
 struct PlaneView;

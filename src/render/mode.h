@@ -2,8 +2,9 @@
 // regions and the planes.
 #pragma once
 
-// Placeholders until the scroll and mode-7 modules exist: each stops plane
-// n and does nothing for a plane that is not running (null: nothing runs).
+// Stop scroll plane / mode-7 plane n; each does nothing for a plane that is
+// not running. The planes lie in a later layer (scene/), so the run layer
+// sets these at start-up (null: no plane module, nothing runs).
 extern void (*stop_scroll_plane)(int n);
 extern void (*stop_mode7_plane)(int n);
 

@@ -52,7 +52,8 @@ bool process_end(int32_t value, bool is_return);
 // Hook called after each process turn (a plug-in's "post_process"); null
 // when none.
 extern void (*post_process)();
-// The frame composition, called after the pass; null until video exists.
+// The frame composition, called after the pass (set by the run layer at
+// start-up; null in tests that run processes without a screen).
 extern void (*frame_end_hook)();
 
 void bi_signal();
