@@ -114,7 +114,7 @@ BUILTIN_LIST(X)
 // The real handler where there is one (the exact second parameter wins),
 // else null.
 constexpr BuiltinFn pick(void (*handler)(), int) { return handler; }
-constexpr BuiltinFn pick(NotBuilt (*)(...), long) { return nullptr; }
+[[maybe_unused]] constexpr BuiltinFn pick(NotBuilt (*)(...), long) { return nullptr; }
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 //   QORA_FUZZ_BYTECODE   the input is the code itself: it is wrapped into a
 //                        valid program (header, template, compressed data)
 //                        so that the fuzzer explores the interpreter
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -43,32 +42,6 @@ void load_and_run(void* context)
     interprete();
 }
 
-#ifdef QORA_FUZZ_BYTECODE
-// A program file whose code (from its main entry on) is `code`.
-std::vector<uint8_t> wrap_code(const uint8_t* code, size_t size)
-{
-    using namespace layout;
-    constexpr int32_t template_at = first_free_global;
-    constexpr int32_t public_count = reserved_locals + 1;
-    constexpr int32_t entry = template_at + public_count;
-    const int32_t code_cells = static_cast<int32_t>((size + 3) / 4);
-    const int32_t end = entry + code_cells;
-    std::vector<int32_t> cells(static_cast<size_t>(end), 0);
-    cells[template_at + status] = status_alive;
-    cells[template_at + layout::size] = 100;
-    std::memcpy(cells.data() + entry, code, size);
-    std::vector<uint8_t> file(header_offset_short + 40, 0);
-    file[2] = kind_short;
-    const int32_t header[header_words] = {0, entry, template_at, 0, 0, 8, public_count, 0, end, (end - 9) * 4};
-    std::memcpy(file.data() + header_offset_short, header, sizeof header);
-    uLongf room = compressBound(static_cast<uLong>(end - 9) * 4);
-    std::vector<uint8_t> stream(room);
-    compress2(stream.data(), &room, reinterpret_cast<const Bytef*>(cells.data() + 9),
-              static_cast<uLong>(end - 9) * 4, 1);
-    file.insert(file.end(), stream.begin(), stream.begin() + static_cast<long>(room));
-    return file;
-}
-#endif
 
 }  // namespace
 

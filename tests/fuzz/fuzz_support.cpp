@@ -1,10 +1,14 @@
 #include "fuzz_support.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "video/colors.h"
 #include "vm/errors.h"
+#include "vm/layout.h"
 
 namespace {
 
@@ -45,4 +49,27 @@ bool fuzz_guarded(void (*body)(void*), void* context)
     } catch (const RunEnded&) {
         return false;
     }
+}
+
+std::vector<uint8_t> wrap_code(const uint8_t* code, size_t bytes)
+{
+    using namespace layout;
+    constexpr int32_t template_at = first_free_global;
+    constexpr int32_t public_count = reserved_locals + 1;
+    constexpr int32_t entry = template_at + public_count;
+    const int32_t end = entry + static_cast<int32_t>((bytes + 3) / 4);
+    std::vector<int32_t> cells(static_cast<size_t>(end), 0);
+    cells[template_at + status] = status_alive;
+    cells[template_at + layout::size] = 100;
+    if (bytes) std::memcpy(cells.data() + entry, code, bytes);
+    std::vector<uint8_t> program(header_offset_short + 40, 0);
+    program[2] = kind_short;
+    const int32_t header[header_words] = {0, entry, template_at, 0, 0, 8, public_count, 0, end, (end - 9) * 4};
+    std::memcpy(program.data() + header_offset_short, header, sizeof header);
+    uLongf room = compressBound(static_cast<uLong>(end - 9) * 4);
+    std::vector<uint8_t> stream(room);
+    compress2(stream.data(), &room, reinterpret_cast<const Bytef*>(cells.data() + 9),
+              static_cast<uLong>(end - 9) * 4, 1);
+    program.insert(program.end(), stream.begin(), stream.begin() + static_cast<long>(room));
+    return program;
 }

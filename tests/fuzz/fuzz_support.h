@@ -3,6 +3,9 @@
 #pragma once
 
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 // Prepares the process once (exit hook, quiet standard output).
 void fuzz_init();
@@ -10,3 +13,8 @@ void fuzz_init();
 // Runs `body`; returns true when it finished, false when the run-time ended
 // the run (an error report, `exit`, an exhausted budget).
 bool fuzz_guarded(void (*body)(void*), void* context);
+
+// A compiled program file (short header form) whose code, from its main
+// entry on, is the `size` bytes at `code` (the last cell padded with zeros);
+// the main process has the template's status and size and no other locals.
+std::vector<uint8_t> wrap_code(const uint8_t* code, size_t size);

@@ -7,7 +7,6 @@
 // byte set to 0) so that nothing outside the interpreter (the clock's real
 // time, random numbers, files) can make the two runs differ; the clock runs
 // on a fake millisecond count that both runs see alike.
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -52,30 +51,6 @@ void load_and_run(void* context)
     interprete();
 }
 
-// A program file whose code (from its main entry on) is `code`.
-std::vector<uint8_t> wrap_code(std::vector<int32_t> code)
-{
-    using namespace layout;
-    constexpr int32_t template_at = first_free_global;
-    constexpr int32_t public_count = reserved_locals + 1;
-    constexpr int32_t entry = template_at + public_count;
-    const int32_t end = entry + static_cast<int32_t>(code.size());
-    std::vector<int32_t> cells(static_cast<size_t>(end), 0);
-    cells[template_at + status] = status_alive;
-    cells[template_at + layout::size] = 100;
-    if (!code.empty()) std::memcpy(cells.data() + entry, code.data(), code.size() * 4);
-    std::vector<uint8_t> file(header_offset_short + 40, 0);
-    file[2] = kind_short;
-    const int32_t header[header_words] = {0, entry, template_at, 0, 0, 8, public_count, 0, end, (end - 9) * 4};
-    std::memcpy(file.data() + header_offset_short, header, sizeof header);
-    uLongf room = compressBound(static_cast<uLong>(end - 9) * 4);
-    std::vector<uint8_t> stream(room);
-    compress2(stream.data(), &room, reinterpret_cast<const Bytef*>(cells.data() + 9),
-              static_cast<uLong>(end - 9) * 4, 1);
-    file.insert(file.end(), stream.begin(), stream.begin() + static_cast<long>(room));
-    return file;
-}
-
 struct Outcome {
     bool finished = false;
     int32_t fault_cell = 0;
@@ -85,6 +60,11 @@ struct Outcome {
 
 Outcome run(const std::vector<uint8_t>& file, int translate)
 {
+    // Both runs see the same clock from the same start: a program may read
+    // the timers, which follow the ticks since the clock's last reading.
+    clock_reset();
+    tick_source = fake_ticks;
+    sleep_ms = no_sleep;
     fake_ms = 0;
     interp_translate = translate;
     std::memset(pila, 0, sizeof pila);
@@ -116,8 +96,6 @@ Outcome run(const std::vector<uint8_t>& file, int translate)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_init();
-    tick_source = fake_ticks;
-    sleep_ms = no_sleep;
     if (size > 1 << 14) return 0;
     std::vector<int32_t> code((size + 3) / 4, 0);
     if (size) std::memcpy(code.data(), data, size);   // an empty input has no buffer to copy into
@@ -126,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (op == op_call_builtin || op == op_call_builtin_drop || op == op_call_plugin || op == op_load_plugin)
             c &= ~0xFF;
     }
-    const std::vector<uint8_t> file = wrap_code(code);
+    const std::vector<uint8_t> file = wrap_code(reinterpret_cast<const uint8_t*>(code.data()), code.size() * 4);
     const Outcome plain = run(file, 0);
     const Outcome threaded = run(file, 1);
     if (plain.finished != threaded.finished || plain.fault_cell != threaded.fault_cell ||
