@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/median.h"
 #include "audio/qorsound.h"
 
 namespace {
@@ -36,12 +37,6 @@ double measure(int ms)
     const long n = buffers.load();
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     return n > 0 ? us / static_cast<double>(n) : 0.0;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/median.h"
 #include "geometry/angles.h"
 #include "graphics/grtable.h"
 #include "render/frame.h"
@@ -29,12 +30,6 @@ uint8_t* make_graphic(int32_t w, int32_t h, int salt)
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) gr[64 + y * w + x] = static_cast<uint8_t>((x ^ y) + salt);
     return gr;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

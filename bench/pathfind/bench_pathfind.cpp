@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "common/median.h"
 #include "files/blocks.h"
 #include "graphics/grtable.h"
 #include "scene/ia.h"
@@ -83,12 +84,6 @@ int32_t run_path_find(int32_t mode, int tx, int ty)
 double seconds_of(const std::chrono::steady_clock::time_point& start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

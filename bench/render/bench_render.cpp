@@ -23,6 +23,7 @@
 #include <random>
 #include <vector>
 
+#include "common/median.h"
 #include "graphics/grtable.h"
 #include "render/frame.h"
 #include "render/sprite.h"
@@ -53,12 +54,6 @@ constexpr int kW = 320, kH = 200;
 double seconds_since(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // A 32 x 32 (or any) sprite of random colours 1..255 with a quarter of its

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "common/median.h"
 #include "graphics/grtable.h"
 #include "render/frame.h"
 #include "scene/scroll.h"
@@ -36,12 +37,6 @@ std::vector<uint8_t> graphic(int32_t w, int32_t h, bool tiles, std::mt19937& rng
                     b[64 + static_cast<size_t>(y) * w + x] = tiles ? c : static_cast<uint8_t>(rng());
         }
     return b;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0)

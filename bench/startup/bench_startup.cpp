@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/median.h"
 #include "video/colors.h"
 #include "video/v.h"
 
@@ -37,12 +38,6 @@ double time_ms(F f)
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

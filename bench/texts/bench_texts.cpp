@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/median.h"
 #include "graphics/font.h"
 #include "graphics/grtable.h"
 #include "graphics/loaders.h"
@@ -24,12 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kObjects = 200, kChars = 20, kFrames = 200, kRounds = 15;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 template <class F>
 double us_per_frame(F draw)

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/median.h"
 #include "vm/errors.h"
 #include "vm/interp.h"
 #include "run/lifecycle.h"
@@ -99,12 +100,6 @@ std::vector<int32_t> sample_code()
             op_push_local_addr, 30, op_push, 1, op_add_to, op_pop,
             op_push, h, op_push_global, g, op_add_to, op_pop,
             op_call_builtin, 3, op_frame, op_jump, 0};
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 int translate_time(int rounds)

@@ -3,7 +3,6 @@
 // (every alignment, above, below and beside the screen) and rendered by
 // write_in_map, so a glyph that points outside the font's bytes, or a glyph
 // drawn outside the screen or the graphic, shows under the sanitizers.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,10 +33,8 @@ void prepare()
     if (done) return;
     done = true;
     fuzz_init();
-    char dir[] = "/tmp/qora_fuzz_fnt_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
-    imem_max = 4096;
-    if (!mem_allocate(imem_max + 4096)) std::abort();
+    fuzz_scratch_folder();
+    fuzz_image(4096);
     std::memcpy(memb + 4 * kName, "in.bin", 7);
     for (int c = 1; c < 256; ++c) memb[4 * kText + c - 1] = static_cast<uint8_t>(c);
     memb[4 * kText + 255] = 0;

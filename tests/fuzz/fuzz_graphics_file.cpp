@@ -4,7 +4,6 @@
 // completes; every graphic that loads then has all its header fields and
 // pixels read, so a graphic pointer or size outside the file's bytes shows
 // under the sanitizers. A refused file must leave the palette as it was.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +30,8 @@ void prepare()
     if (done) return;
     done = true;
     fuzz_init();
-    char dir[] = "/tmp/qora_fuzz_gfx_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
-    imem_max = 4096;
-    if (!mem_allocate(imem_max + 4096)) std::abort();
+    fuzz_scratch_folder();
+    fuzz_image(4096);
     std::memcpy(memb + 4 * kName, "in.bin", 7);
     crea_cuad();
     alloc_ghost();

@@ -34,8 +34,7 @@ void prepare()
     if (done) return;
     done = true;
     fuzz_init();
-    imem_max = 1 << 16;
-    if (!mem_allocate(imem_max + 4096)) std::abort();
+    fuzz_image(1 << 16);
     init_qormalloc();
     init_graphics_table();
     ignore_errors = 1;

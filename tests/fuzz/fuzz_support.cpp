@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "video/colors.h"
 #include "vm/errors.h"
 #include "vm/layout.h"
+#include "vm/mem.h"
 
 namespace {
 
@@ -49,6 +51,18 @@ bool fuzz_guarded(void (*body)(void*), void* context)
     } catch (const RunEnded&) {
         return false;
     }
+}
+
+void fuzz_image(int32_t cells)
+{
+    imem_max = cells;
+    if (!mem_allocate(imem_max + 4096)) std::abort();
+}
+
+void fuzz_scratch_folder()
+{
+    char dir[] = "/tmp/qora_fuzz_XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
 }
 
 std::vector<uint8_t> wrap_code(const uint8_t* code, size_t bytes)

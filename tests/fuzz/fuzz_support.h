@@ -14,6 +14,13 @@ void fuzz_init();
 // the run (an error report, `exit`, an exhausted budget).
 bool fuzz_guarded(void (*body)(void*), void* context);
 
+// A memory image of `cells` program cells (and room after them), for the
+// targets that call built-ins directly; aborts when it cannot be had.
+void fuzz_image(int32_t cells);
+// Makes a new folder under /tmp the working directory, for the targets that
+// write their input to a file and load it by name.
+void fuzz_scratch_folder();
+
 // A compiled program file (short header form) whose code, from its main
 // entry on, is the `size` bytes at `code` (the last cell padded with zeros);
 // the main process has the template's status and size and no other locals.
