@@ -489,7 +489,23 @@ void bi_change_sound()
     builtin_result(3, channel);
 }
 
-// No animation is ever open: the first frame_fli ends a playing loop.
+// No animation is ever opened: start_fli gives 0 frames, and the first
+// frame_fli ends a playing loop; end_fli and reset_fli give 0.
+void bi_start_fli()
+{
+    builtin_result(3, 0);
+}
+
+void bi_end_fli()
+{
+    builtin_result(0, 0);
+}
+
+void bi_reset_fli()
+{
+    builtin_result(0, 0);
+}
+
 void bi_frame_fli()
 {
     builtin_result(0, 0);
@@ -503,6 +519,11 @@ void bi_play_cd()
 }
 
 void bi_stop_cd()
+{
+    builtin_result(0, 0);
+}
+
+void bi_is_playing_cd()
 {
     builtin_result(0, 0);
 }

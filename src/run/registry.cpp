@@ -41,13 +41,6 @@
 // Built-ins that answer without effect on this platform, or belong to
 // features it does not have.
 
-// Animation and CD answers that have nothing to play (the rest of them are
-// the sound module's).
-void bi_start_fli() { builtin_result(3, 0); }
-void bi_end_fli() { builtin_result(0, 0); }
-void bi_reset_fli() { builtin_result(0, 0); }
-void bi_is_playing_cd() { builtin_result(0, 0); }
-
 // abs: the most negative integer stays as it is.
 void bi_abs()
 {
