@@ -6,12 +6,12 @@
 # a block it finds at the end of the file, so a second run changes nothing).
 # qora re-links when the texts change, which appends the new block.
 #
-# The tool compiles the run-time's own qorlengu.cpp, so the block is written
+# The tool compiles the run-time's own error_texts.cpp, so the block is written
 # with the very cipher the run-time reads it with.
 
 set(QORA_ERROR_TEXTS ${CMAKE_SOURCE_DIR}/src/vm/error_texts.txt)
 
-add_executable(qora-textblock tools/textblock/textblock.cpp src/vm/qorlengu.cpp)
+add_executable(qora-textblock tools/textblock/textblock.cpp src/vm/error_texts.cpp)
 target_include_directories(qora-textblock PRIVATE src)
 target_compile_definitions(qora-textblock PRIVATE QORA_TEXT_KEY="${QORA_TEXT_KEY}")
 target_compile_options(qora-textblock PRIVATE ${QORA_WARNINGS})

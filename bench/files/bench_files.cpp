@@ -19,7 +19,7 @@
 #include "files/packfile.h"
 #include "files/save.h"
 #include "vm/builtin_args.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 namespace {
 

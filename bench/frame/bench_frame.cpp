@@ -13,7 +13,7 @@
 #include "render/frame.h"
 #include "run/frame_loop.h"
 #include "video/v.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 int main()
 {

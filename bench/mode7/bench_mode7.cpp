@@ -17,8 +17,8 @@
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 namespace {
 

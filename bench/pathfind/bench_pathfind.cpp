@@ -19,9 +19,9 @@
 #include "scene/ia.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
+#include "vm/interpreter.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 namespace {
 

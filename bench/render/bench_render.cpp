@@ -31,8 +31,8 @@
 #include "video/colors.h"
 #include "video/v.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 // Every malloc of this program is counted while `counting` is set.
 namespace {
@@ -225,7 +225,7 @@ void frames(int rounds)
             mem[q + layout::z] = static_cast<int32_t>(gen() % 64);
             mem[q + layout::box_x1] = -1;
         }
-        procesos = n + 1;
+        processes = n + 1;
     };
     const auto move = [&]() {
         for (int32_t q = id_start + kBlock; q <= id_end; q += kBlock) {

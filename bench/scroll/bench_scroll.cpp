@@ -20,7 +20,7 @@
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "lib/sort.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
-#include "vm/mem.h"
-#include "vm/vmstring.h"
+#include "vm/interpreter.h"
+#include "vm/memory.h"
+#include "vm/image_strings.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "render/sprite.h"
 #include "video/colors.h"
 #include "video/v.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 namespace {
 

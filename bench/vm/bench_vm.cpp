@@ -18,12 +18,12 @@
 
 #include "common/median.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
+#include "vm/interpreter.h"
 #include "run/lifecycle.h"
 #include "run/loader.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 #include "vm/opcodes.h"
-#include "vm/procesos.h"
+#include "vm/processes.h"
 #include "vm/translate.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "files/packfile.h"
 #include "vm/call.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 Sonido sonido[sound_slots];
 Channel channels[channel_room];

@@ -2,7 +2,7 @@
 
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 MallocEntry qormalloc[qormalloc_count] = {};
 

@@ -16,8 +16,8 @@
 #include "files/readfile.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
-#include "vm/vmstring.h"
+#include "vm/memory.h"
+#include "vm/image_strings.h"
 
 using namespace layout;
 

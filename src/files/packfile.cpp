@@ -13,7 +13,7 @@
 #include "files/osdep.h"
 #include "files/readfile.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 std::string packfile;
 int32_t npackfiles = 0;

@@ -15,8 +15,8 @@
 #include "files/readfile.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
-#include "vm/qorlengu.h"
+#include "vm/memory.h"
+#include "vm/error_texts.h"
 
 #ifndef QORA_ENCODE_MEMORY_OFFSET
 #define QORA_ENCODE_MEMORY_OFFSET 0x51A7E

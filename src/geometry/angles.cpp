@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "vm/arith.h"
+#include "vm/arithmetic.h"
 #include "vm/builtin_args.h"
-#include "vm/interp.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/interpreter.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 int32_t seno[sin_table_len] = {};
 int32_t coseno[sin_table_len] = {};

@@ -15,7 +15,7 @@
 #include "video/colors.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 int32_t paleta_cargada = 0;
 int32_t adaptar_paleta = 0;

@@ -14,9 +14,9 @@
 #include "vm/builtin_args.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
-#include "vm/qorlengu.h"
-#include "vm/vmstring.h"
+#include "vm/memory.h"
+#include "vm/error_texts.h"
+#include "vm/image_strings.h"
 
 namespace {
 

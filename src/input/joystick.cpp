@@ -5,7 +5,7 @@
 #include "input/qorkeybo.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 SDL_Joystick* qorjoy = nullptr;
 

@@ -2,7 +2,7 @@
 
 #include "input/qorkeybo.h"
 #include "video/v.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 void readmouse()
 {

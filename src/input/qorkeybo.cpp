@@ -10,7 +10,7 @@
 
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 using namespace layout;
 

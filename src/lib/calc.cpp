@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "geometry/angles.h"
-#include "vm/arith.h"
+#include "vm/arithmetic.h"
 #include "vm/builtin_args.h"
-#include "vm/vmstring.h"
+#include "vm/image_strings.h"
 
 const uint8_t* expresion = nullptr;
 int32_t token = calc_end;

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "geometry/angles.h"
-#include "vm/arith.h"
+#include "vm/arithmetic.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/qorlengu.h"
+#include "vm/error_texts.h"
 
 uint8_t seed[seed_len] = {};
 

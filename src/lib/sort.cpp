@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "lib/math.h"
-#include "vm/arith.h"
+#include "vm/arithmetic.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
-#include "vm/vmstring.h"
+#include "vm/memory.h"
+#include "vm/image_strings.h"
 
 int32_t offset_clave = 0;
 uint8_t xlat_rnd[256] = {};

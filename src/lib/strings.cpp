@@ -5,8 +5,8 @@
 
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
-#include "vm/vmstring.h"
+#include "vm/memory.h"
+#include "vm/image_strings.h"
 
 namespace {
 

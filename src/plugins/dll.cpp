@@ -24,10 +24,10 @@
 #include "video/colors.h"
 #include "video/v.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
-#include "vm/vmstring.h"
+#include "vm/interpreter.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
+#include "vm/image_strings.h"
 
 ExportEntry* pool = nullptr;
 const char* dll_error = nullptr;

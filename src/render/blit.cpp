@@ -12,10 +12,10 @@
 #include "video/v.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
+#include "vm/interpreter.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 namespace {
 

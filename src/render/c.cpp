@@ -9,10 +9,10 @@
 #include "render/sprite.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
+#include "vm/interpreter.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 int32_t colisiona = 0;
 int32_t buffer_an = 0, buffer_al = 0;

@@ -13,8 +13,8 @@
 #include "video/v.h"
 #include "vm/errors.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 int32_t region[kRegions][4] = {};
 void (*pre_process_buffer)() = nullptr;

@@ -4,7 +4,7 @@
 #include "video/colors.h"
 #include "video/v.h"
 #include "vm/builtin_args.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 void (*stop_scroll_plane)(int) = nullptr;
 void (*stop_mode7_plane)(int) = nullptr;

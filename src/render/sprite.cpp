@@ -9,8 +9,8 @@
 #include "video/v.h"
 #include "vm/errors.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 int32_t clipx0 = 0, clipy0 = 0, clipx1 = 0, clipy1 = 0;
 int32_t x0s = 0, y0s = 0, x1s = 0, y1s = 0;

@@ -13,11 +13,11 @@
 #include "plugins/dll.h"
 #include "render/frame.h"
 #include "video/v.h"
-#include "vm/arith.h"
+#include "vm/arithmetic.h"
 #include "vm/clock.h"
 #include "vm/interrupt.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 using namespace layout;
 

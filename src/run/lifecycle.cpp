@@ -28,9 +28,9 @@
 #include "video/v.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/interpreter.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 using namespace layout;
 
@@ -177,7 +177,7 @@ void inicializacion()
 void interprete()
 {
     inicializacion();
-    while (procesos != 0) {
+    while (processes != 0) {
         if ((kbdFLAGS[1] && kbdFLAGS[29]) || alt_x) break;
         if (frame_budget > 0 && frames_run >= frame_budget) break;
         mainloop();

@@ -20,8 +20,8 @@
 #include "run/lifecycle.h"
 #include "run/listing.h"
 #include "vm/interrupt.h"
-#include "vm/mem.h"
-#include "vm/qorlengu.h"
+#include "vm/memory.h"
+#include "vm/error_texts.h"
 
 using namespace layout;
 

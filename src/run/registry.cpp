@@ -35,8 +35,8 @@
 #include "vm/call.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
-#include "vm/procesos.h"
-#include "vm/vmstring.h"
+#include "vm/processes.h"
+#include "vm/image_strings.h"
 
 // Built-ins that answer without effect on this platform, or belong to
 // features it does not have.

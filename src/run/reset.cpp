@@ -26,10 +26,10 @@
 #include "video/v.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
+#include "vm/interpreter.h"
 #include "vm/interrupt.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 #include "vm/translate.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "graphics/grtable.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
+#include "vm/interpreter.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 uint32_t* distancias = nullptr;
 uint16_t* distancias2 = nullptr;

@@ -5,7 +5,7 @@
 
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 // clang-format off
 const uint8_t system_dac[768] = {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 namespace {
 

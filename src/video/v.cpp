@@ -12,7 +12,7 @@
 #include "video/splash.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 int32_t vga_an = 320;
 int32_t vga_al = 200;

@@ -2,8 +2,8 @@
 
 #include "vm/builtins.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
-#include "vm/mem.h"
+#include "vm/interpreter.h"
+#include "vm/memory.h"
 
 BuiltinFn builtin_table[256] = {};
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vm/arith.h"
+#include "vm/arithmetic.h"
 #include "vm/builtin_args.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 using namespace layout;
 

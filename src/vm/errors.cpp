@@ -8,8 +8,8 @@
 
 #include "vm/builtins.h"
 #include "vm/builtin_args.h"
-#include "vm/mem.h"
-#include "vm/qorlengu.h"
+#include "vm/memory.h"
+#include "vm/error_texts.h"
 
 int32_t v_function = 0;
 int32_t ignore_errors = 0;

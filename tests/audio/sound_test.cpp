@@ -10,7 +10,7 @@
 #include "audio/pcmtowav.h"
 #include "audio/qorsound.h"
 #include "files/packfile.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 namespace {
 

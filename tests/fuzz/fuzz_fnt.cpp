@@ -20,7 +20,7 @@
 #include "video/v.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 namespace {
 

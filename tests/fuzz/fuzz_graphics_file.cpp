@@ -18,7 +18,7 @@
 #include "video/colors.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 
 #include "fuzz_support.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
+#include "vm/interpreter.h"
 #include "run/lifecycle.h"
 #include "run/loader.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 #include "vm/translate.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "video/colors.h"
 #include "vm/errors.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "vm/qorlengu.h"
+#include "vm/error_texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -14,9 +14,9 @@
 #include "vm/builtins.h"
 #include "vm/call.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/interpreter.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 class BuiltinFixture : public VmFixture {
 public:
@@ -87,7 +87,7 @@ public:
         mem[p + layout::x] = px;
         mem[p + layout::y] = py;
         id_end = p;
-        ++procesos;
+        ++processes;
         return p;
     }
 };

@@ -52,7 +52,7 @@ protected:
         me[x] = 10; me[y] = 10; me[file] = 0; me[graphic] = 1000; me[size] = 100; me[status] = status_alive;
         other = id_end + iloc_len;
         id_end = other;
-        ++procesos;
+        ++processes;
         int32_t* o = mem + other;
         o[self_id] = other; o[status] = status_alive; o[process_type] = 5; o[file] = 0; o[graphic] = 1001;
         o[size] = 100;

@@ -11,7 +11,7 @@
 #include "render/frame.h"
 #include "video/v.h"
 #include "vm/layout.h"
-#include "vm/procesos.h"
+#include "vm/processes.h"
 
 using namespace layout;
 
@@ -101,6 +101,6 @@ TEST_F(Directions, EntryMirrorAndCells)
         }
         mem[p + status] = status_free;
         id_end = p - iloc_len;
-        --procesos;
+        --processes;
     }
 }

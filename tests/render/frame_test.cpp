@@ -7,8 +7,8 @@
 #include "render/frame.h"
 #include "run/frame_loop.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 using namespace layout;
 
@@ -35,7 +35,7 @@ TEST_F(FrameTest, ProcessesAreDrawnDeepestFirstAndEqualDepthsInBlockOrder)
     for (const Block& b : blocks) {
         const int32_t p = id_end + iloc_len;
         id_end = p;
-        ++procesos;
+        ++processes;
         mem[p + self_id] = p;
         mem[p + status] = b.st;
         mem[p + z] = b.z;

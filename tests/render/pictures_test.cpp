@@ -34,7 +34,7 @@
 #include "video/colors.h"
 #include "video/v.h"
 #include "vm/layout.h"
-#include "vm/procesos.h"
+#include "vm/processes.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ public:
         capture = call("new_map", {kScreenW, kScreenH, 0, 0, 0});
         ASSERT_GT(capture, 0);
         first_end = id_end;
-        first_count = procesos;
+        first_count = processes;
     }
 
     // Before each case: only the main process, both screen buffers at
@@ -117,7 +117,7 @@ public:
     {
         for (int32_t q = first_end + iloc_len; q <= id_end; q += iloc_len) mem[q + layout::status] = 0;
         id_end = first_end;
-        procesos = first_count;
+        processes = first_count;
         std::memset(copia, 0, static_cast<size_t>(kScreenW * kScreenH));
         std::memset(copia2, 0, static_cast<size_t>(kScreenW * kScreenH));
         init_regions();

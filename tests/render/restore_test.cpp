@@ -6,8 +6,8 @@
 #include "render/frame.h"
 #include "video/v.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 using RestoreTest = BuiltinFixture;
 

@@ -14,7 +14,7 @@
 #include "video/colors.h"
 #include "video/v.h"
 #include "vm/layout.h"
-#include "vm/procesos.h"
+#include "vm/processes.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "scene/mode7.h"
 #include "video/v.h"
 #include "vm/layout.h"
-#include "vm/procesos.h"
+#include "vm/processes.h"
 
 using namespace layout;
 

@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "scroll_fixture.h"
-#include "vm/procesos.h"
+#include "vm/processes.h"
 
 using namespace layout;
 

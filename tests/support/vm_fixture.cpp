@@ -7,8 +7,8 @@
 #include "run/lifecycle.h"
 #include "run/reset.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
-#include "vm/procesos.h"
+#include "vm/memory.h"
+#include "vm/processes.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ int VmFixture::run_program(const std::vector<int32_t>& code, int max_frames)
     load_code(code);
     start();
     try {
-        for (int i = 0; i < max_frames && procesos != 0; ++i) frame();
+        for (int i = 0; i < max_frames && processes != 0; ++i) frame();
     } catch (const RunExit& e) {
         return e.status;
     }

@@ -6,7 +6,7 @@
 #include "vm/call.h"
 #include "vm/builtins.h"
 #include "vm/errors.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 #include "vm/opcodes.h"
 
 namespace {

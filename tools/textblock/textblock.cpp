@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "vm/qorlengu.h"
+#include "vm/error_texts.h"
 
 namespace {
 

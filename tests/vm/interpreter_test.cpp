@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "support/vm_fixture.h"
-#include "vm/interp.h"
-#include "vm/mem.h"
+#include "vm/interpreter.h"
+#include "vm/memory.h"
 #include "vm/opcodes.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "support/vm_fixture.h"
 #include "vm/builtins.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
-#include "vm/mem.h"
+#include "vm/interpreter.h"
+#include "vm/memory.h"
 #include "vm/opcodes.h"
-#include "vm/procesos.h"
+#include "vm/processes.h"
 
 using namespace layout;
 
@@ -41,7 +41,7 @@ TEST_F(Processes, ACalledProcessRunsAtOnceAndItsFrameReturnsItsId)
     const int32_t child = id_start + iloc_len;
     EXPECT_EQ(mem[G], child);
     EXPECT_EQ(mem[G + 1], 1);
-    EXPECT_EQ(procesos, 2);
+    EXPECT_EQ(processes, 2);
     EXPECT_EQ(mem[child + process_type], 7);
     EXPECT_EQ(mem[child + parent], id_start);
     EXPECT_EQ(mem[id_start + youngest_child], child);
@@ -77,7 +77,7 @@ TEST_F(Processes, AFunctionThatYieldsMakesItsCallerWaitUntilItReturns)
     frame();   // main resumes with the returned value
     EXPECT_EQ(mem[G], 42);
     EXPECT_EQ(mem[G + 1], 1);
-    EXPECT_EQ(procesos, 0);
+    EXPECT_EQ(processes, 0);
     EXPECT_EQ(saved_stack_count(), 0);
 }
 
@@ -87,7 +87,7 @@ TEST_F(Processes, AFunctionThatReturnsInItsSecondRunWakesTheCallerForTheNextFram
     load_code({op_push, G, op_call_process, F, op_store_pop, op_end});
     start();
     frame();
-    EXPECT_EQ(procesos, 1);   // F returned in its second run of the frame
+    EXPECT_EQ(processes, 1);   // F returned in its second run of the frame
     EXPECT_EQ(status_of(id_start), status_alive);
     EXPECT_EQ(mem[G], 0);
     frame();
@@ -119,10 +119,10 @@ TEST_F(Processes, ANestedFunctionYieldSuspendsTheWholeChain)
     EXPECT_EQ(status_of(h_id), status_alive);
     EXPECT_EQ(mem[h_id + caller], f_id + 1);
     EXPECT_EQ(mem[f_id + caller], id_start + 1);
-    for (int i = 0; i < 4 && procesos; ++i) frame();
+    for (int i = 0; i < 4 && processes; ++i) frame();
     EXPECT_EQ(mem[G + 1], 5);
     EXPECT_EQ(mem[G], 6);
-    EXPECT_EQ(procesos, 0);
+    EXPECT_EQ(processes, 0);
 }
 
 TEST_F(Processes, AYieldingFunctionRunsAgainInTheSameFrameButAProcessDoesNot)
@@ -168,7 +168,7 @@ TEST_F(Processes, ACloneStartsAfterTheInstructionInTheSameFrame)
     const int32_t copy = id_start + iloc_len;
     EXPECT_EQ(mem[G], 1);
     EXPECT_EQ(mem[G + 1], 1);
-    EXPECT_EQ(procesos, 2);
+    EXPECT_EQ(processes, 2);
     EXPECT_EQ(mem[copy + parent], id_start);
     EXPECT_EQ(mem[copy + caller], 0);
     EXPECT_EQ(mem[id_start + youngest_child], copy);
@@ -183,10 +183,10 @@ TEST_F(Processes, KilledProcessesLeaveAtTheNextFrameStartAndTheirChildrenAreAdop
               op_store_pop, op_frame, op_jump, kCode + 21});
     const int32_t c1 = id_start + iloc_len, c2 = c1 + iloc_len;
     EXPECT_EQ(status_of(id_start), status_killed);
-    EXPECT_EQ(procesos, 3);
+    EXPECT_EQ(processes, 3);
     frame();
     EXPECT_EQ(status_of(id_start), status_free);
-    EXPECT_EQ(procesos, 2);
+    EXPECT_EQ(processes, 2);
     EXPECT_EQ(mem[c1 + parent], id_init);
     EXPECT_EQ(mem[c2 + parent], id_init);
     // Appended in their order: the init process's youngest child is c2.
@@ -280,7 +280,7 @@ TEST_F(Processes, LetMeAloneKillsEveryOtherProcessButNotTheInitProcess)
     EXPECT_EQ(status_of(id_start + 2 * iloc_len), status_killed);
     EXPECT_EQ(status_of(id_init), status_alive);
     frame();
-    EXPECT_EQ(procesos, 1);
+    EXPECT_EQ(processes, 1);
     EXPECT_EQ(id_end, id_start);   // removal shrinks the area past every free block
 }
 
@@ -400,13 +400,13 @@ TEST_F(Processes, ClonesDoNotSearchTheWholeAreaEachTime)
                op_jump, kCode + 2});
     start();
     frame();
-    EXPECT_EQ(procesos, clones + 1);
+    EXPECT_EQ(processes, clones + 1);
     EXPECT_EQ(id_end, id_start + clones * iloc_len);
     EXPECT_LT(alloc_probes, 2 * clones);
     // A block freed below the others is the next one taken.
     elimina_proceso(id_start + 7 * iloc_len);
     frame();
-    EXPECT_EQ(procesos, clones + 1);
+    EXPECT_EQ(processes, clones + 1);
     EXPECT_EQ(status_of(id_start + 7 * iloc_len), status_alive);
     EXPECT_EQ(id_end, id_start + clones * iloc_len);
 }

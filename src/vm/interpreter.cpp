@@ -1,5 +1,5 @@
-#include "vm/interp.h"
-#include "vm/arith.h"
+#include "vm/interpreter.h"
+#include "vm/arithmetic.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,11 +11,11 @@
 #include "vm/call.h"
 #include "vm/errors.h"
 #include "vm/interrupt.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 #include "vm/opcodes.h"
-#include "vm/procesos.h"
+#include "vm/processes.h"
 #include "vm/translate.h"
-#include "vm/vmstring.h"
+#include "vm/image_strings.h"
 
 using namespace layout;
 

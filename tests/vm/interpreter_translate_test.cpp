@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "support/vm_fixture.h"
-#include "vm/interp.h"
+#include "vm/interpreter.h"
 #include "vm/layout.h"
-#include "vm/mem.h"
+#include "vm/memory.h"
 #include "vm/opcodes.h"
 #include "vm/translate.h"
 

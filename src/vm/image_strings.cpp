@@ -1,8 +1,8 @@
-#include "vm/vmstring.h"
+#include "vm/image_strings.h"
 
 #include <cstring>
 
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 StrView string_at(int32_t c)
 {

@@ -1,5 +1,5 @@
-#include "vm/arith.h"
-#include "vm/procesos.h"
+#include "vm/arithmetic.h"
+#include "vm/processes.h"
 
 #include <cstdio>
 #include <vector>
@@ -7,9 +7,9 @@
 #include "vm/plugin_table.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "vm/interp.h"
-#include "vm/mem.h"
-#include "vm/vmstring.h"
+#include "vm/interpreter.h"
+#include "vm/memory.h"
+#include "vm/image_strings.h"
 
 using namespace layout;
 
@@ -23,7 +23,7 @@ int32_t iloc_len = 0;
 int32_t iloc_pub_len = 0;
 int32_t iloc = 0;
 int32_t imem = 0;
-int32_t procesos = 0;
+int32_t processes = 0;
 int64_t alloc_probes = 0;
 int32_t old_restore_type = 0;
 int32_t old_dump_type = 0;
@@ -105,7 +105,7 @@ int32_t alloc_block(bool shortcut)
     const int32_t L = iloc_len;
     int32_t candidate = lowest_free < id_start ? id_start : lowest_free;
     if (candidate > id_end) candidate = id_end + L;
-    if (shortcut && id_start + static_cast<int64_t>(procesos - 1) * L == id_end) {
+    if (shortcut && id_start + static_cast<int64_t>(processes - 1) * L == id_end) {
         candidate = id_end + L;
     } else {
         while (candidate <= id_end && mem[candidate + status] != status_free) {
@@ -179,7 +179,7 @@ void init_procesos()
 {
     const int32_t L = iloc_len;
     id_init = imem;
-    procesos = 1;
+    processes = 1;
     imem = id_start = id_end = id_init + L;
     if (!cell_range_ok(iloc, iloc_pub_len) || !cell_range_ok(id_init, 2 * static_cast<int64_t>(L))
         || id_start > imem_max - L)
@@ -240,7 +240,7 @@ void actualiza_pila(int32_t p, int32_t v)
 void elimina_proceso(int32_t p)
 {
     block_cell(p, status) = status_free;
-    --procesos;
+    --processes;
     const int32_t f = block_cell(p, parent);
     if (f != 0) {
         if (block_cell(f, youngest_child) == p) block_cell(f, youngest_child) = block_cell(p, older_sibling);
@@ -324,7 +324,7 @@ void process_call()
     if (sp > stack_call_limit) exer(3);
     id2 = from;
     const int32_t p = alloc_block(true);
-    ++procesos;
+    ++processes;
     if (!cell_range_ok(iloc, iloc_pub_len)) cell_out_of_range(iloc);
     for (int32_t i = 0; i < iloc_pub_len; ++i) mem[p + i] = mem[iloc + i];
     mem[p + self_id] = p;
@@ -339,7 +339,7 @@ void process_call()
 void process_clone()
 {
     const int32_t from = id;
-    ++procesos;
+    ++processes;
     id2 = from;
     const int32_t p = alloc_block(false);
     if (!cell_range_ok(from, iloc_len)) cell_out_of_range(from);
@@ -480,7 +480,7 @@ void bi_exit()
 void procesos_reset()
 {
     ide = id2 = id_init = id_start = id_end = id_old = 0;
-    iloc_len = iloc_pub_len = iloc = imem = procesos = 0;
+    iloc_len = iloc_pub_len = iloc = imem = processes = 0;
     old_restore_type = old_dump_type = 0;
     post_process = nullptr;
     frame_end_hook = nullptr;

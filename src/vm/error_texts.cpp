@@ -1,4 +1,4 @@
-#include "vm/qorlengu.h"
+#include "vm/error_texts.h"
 
 #include <sys/types.h>
 

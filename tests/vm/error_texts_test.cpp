@@ -1,6 +1,6 @@
 // Error texts: the stream cipher, the text block parser and reading the
 // block from the end of an executable file.
-#include "vm/qorlengu.h"
+#include "vm/error_texts.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

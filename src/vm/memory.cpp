@@ -1,4 +1,4 @@
-#include "vm/mem.h"
+#include "vm/memory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

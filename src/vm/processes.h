@@ -16,7 +16,7 @@ extern int32_t iloc_len;       // block length L in cells (even)
 extern int32_t iloc_pub_len;   // public locals per block
 extern int32_t iloc;           // first cell of the public local template
 extern int32_t imem;           // first free cell (start-up)
-extern int32_t procesos;       // live processes in id_start .. id_end
+extern int32_t processes;       // live processes in id_start .. id_end
 extern int32_t old_restore_type, old_dump_type;   // copies taken at the start of the pass
 extern int64_t alloc_probes;   // blocks examined in use by block allocation since start-up
 
