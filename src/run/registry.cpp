@@ -18,7 +18,7 @@
 #include "graphics/text.h"
 #include "input/joystick.h"
 #include "input/qorkeybo.h"
-#include "lib/calc.h"
+#include "lib/calculator.h"
 #include "lib/math.h"
 #include "lib/sort.h"
 #include "lib/strings.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lib/calc.h"
+#include "lib/calculator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lib/builtin_fixture.h"
-#include "lib/calc.h"
+#include "lib/calculator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lib/calc.h"
+#include "lib/calculator.h"
 
 #include <cmath>
 #include <string_view>
