@@ -11,7 +11,7 @@
 #include "audio/pcmtowav.h"
 #include "files/fileio.h"
 #include "files/lookup.h"
-#include "files/osdep.h"
+#include "files/dos_names.h"
 #include "files/packfile.h"
 #include "vm/call.h"
 #include "vm/errors.h"

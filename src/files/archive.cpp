@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/osdep.h"
+#include "files/dos_names.h"
 #include "files/readfile.h"
 
 std::string exebin;

@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "files/blocks.h"
-#include "files/osdep.h"
+#include "files/dos_names.h"
 #include "files/packfile.h"
 #include "files/readfile.h"
 #include "vm/builtin_args.h"

@@ -1,7 +1,7 @@
 #include "files/lookup.h"
 
 #include "files/archive.h"
-#include "files/osdep.h"
+#include "files/dos_names.h"
 #include "files/readfile.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "files/inflate.h"
-#include "files/osdep.h"
+#include "files/dos_names.h"
 #include "files/readfile.h"
 #include "vm/layout.h"
 #include "vm/memory.h"

@@ -10,7 +10,7 @@
 #include "files/fileio.h"
 #include "files/inflate.h"
 #include "files/lookup.h"
-#include "files/osdep.h"
+#include "files/dos_names.h"
 #include "files/packfile.h"
 #include "files/readfile.h"
 #include "vm/builtin_args.h"

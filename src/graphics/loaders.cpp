@@ -9,7 +9,7 @@
 #include "files/blocks.h"
 #include "files/fileio.h"
 #include "files/lookup.h"
-#include "files/osdep.h"
+#include "files/dos_names.h"
 #include "files/packfile.h"
 #include "graphics/grtable.h"
 #include "video/colors.h"

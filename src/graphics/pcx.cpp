@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/fileio.h"
-#include "files/osdep.h"
+#include "files/dos_names.h"
 #include "files/save.h"
 #include "graphics/grtable.h"
 #include "video/colors.h"

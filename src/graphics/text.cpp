@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/fileio.h"
-#include "files/osdep.h"
+#include "files/dos_names.h"
 #include "graphics/font.h"
 #include "graphics/loaders.h"
 #include "video/colors.h"

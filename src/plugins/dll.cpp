@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "files/osdep.h"
+#include "files/dos_names.h"
 #include "graphics/font.h"
 #include "graphics/loaders.h"
 #include "graphics/text.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../common/tool.h"
-#include "files/osdep.h"
+#include "files/dos_names.h"
 #include "files/packfile.h"
 #include "files/readfile.h"
 

@@ -1,4 +1,4 @@
-#include "files/osdep.h"
+#include "files/dos_names.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
