@@ -13,7 +13,7 @@
 #include "graphics/grtable.h"
 #include "render/frame.h"
 #include "scene/mode7.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/layout.h"

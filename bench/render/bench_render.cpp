@@ -29,7 +29,7 @@
 #include "render/sprite.h"
 #include "run/reset.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/layout.h"
 #include "vm/memory.h"
 #include "vm/processes.h"

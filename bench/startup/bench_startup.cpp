@@ -10,7 +10,7 @@
 
 #include "common/median.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 
 namespace {
 

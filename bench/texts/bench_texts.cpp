@@ -18,7 +18,7 @@
 #include "render/frame.h"
 #include "render/sprite.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/memory.h"
 
 namespace {

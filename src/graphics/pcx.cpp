@@ -12,7 +12,7 @@
 #include "video/colors.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
-#include "video/v.h"
+#include "video/screen.h"
 
 // PCX header as written (little-endian):
 //   0  1  10           1 1 5 (version)      2 1 1 (run-length)   3 1 8 bits

@@ -10,7 +10,7 @@
 #include "graphics/font.h"
 #include "graphics/loaders.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/builtin_args.h"
 #include "vm/clock.h"
 #include "vm/errors.h"

@@ -1,7 +1,7 @@
 #include "input/mouse.h"
 
 #include "input/qorkeybo.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/memory.h"
 
 void readmouse()

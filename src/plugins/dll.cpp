@@ -22,7 +22,7 @@
 #include "scene/mode7.h"
 #include "scene/scroll.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/errors.h"
 #include "vm/interpreter.h"
 #include "vm/memory.h"

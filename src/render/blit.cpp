@@ -9,7 +9,7 @@
 #include "render/frame.h"
 #include "render/raster.h"
 #include "render/sprite.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/interpreter.h"

@@ -10,7 +10,7 @@
 #include "render/c.h"
 #include "render/sprite.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/errors.h"
 #include "vm/layout.h"
 #include "vm/memory.h"

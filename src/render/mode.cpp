@@ -2,7 +2,7 @@
 
 #include "render/frame.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/builtin_args.h"
 #include "vm/memory.h"
 

@@ -6,7 +6,7 @@
 #include "graphics/grtable.h"
 #include "render/frame.h"
 #include "render/raster.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/errors.h"
 #include "vm/layout.h"
 #include "vm/memory.h"

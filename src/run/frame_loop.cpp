@@ -12,7 +12,7 @@
 #include "input/qorkeybo.h"
 #include "plugins/dll.h"
 #include "render/frame.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/arithmetic.h"
 #include "vm/clock.h"
 #include "vm/interrupt.h"

@@ -15,7 +15,7 @@
 #include "files/readfile.h"
 #include "input/joystick.h"
 #include "input/qorkeybo.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/errors.h"
 #include "run/lifecycle.h"
 #include "run/listing.h"

@@ -10,7 +10,7 @@
 #include "render/frame.h"
 #include "render/sprite.h"
 #include "scene/scroll.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/memory.h"

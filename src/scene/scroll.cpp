@@ -8,7 +8,7 @@
 #include "graphics/grtable.h"
 #include "render/frame.h"
 #include "render/sprite.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/layout.h"

@@ -2,7 +2,7 @@
 // the shown palette, the translucency table `ghost`, the palette checksum,
 // the nearest-colour search, the built-in system palette, and the palette
 // built-ins (fades, rotation, set_color, find_color). Uploading the shown
-// palette is the video output's (set_dac in video/v.h).
+// palette is the video output's (set_dac in video/screen.h).
 #pragma once
 
 #include <cstdint>

@@ -17,7 +17,7 @@
 #include "graphics/loaders.h"
 #include "graphics/text.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/memory.h"

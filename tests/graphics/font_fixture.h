@@ -11,7 +11,7 @@
 #include "graphics/font.h"
 #include "graphics/graphics_fixture.h"
 #include "graphics/text.h"
-#include "video/v.h"
+#include "video/screen.h"
 
 struct GlyphSpec {
     int code;

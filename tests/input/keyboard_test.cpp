@@ -6,7 +6,7 @@
 #include "input/mouse.h"
 #include "input/qorkeybo.h"
 #include "lib/builtin_fixture.h"
-#include "video/v.h"
+#include "video/screen.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "graphics/graphics_fixture.h"
 #include "render/frame.h"
 #include "render/sprite.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/layout.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "graphics/graphics_fixture.h"
 #include "render/frame.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/layout.h"
 #include "vm/processes.h"
 

@@ -4,7 +4,7 @@
 
 #include "lib/builtin_fixture.h"
 #include "render/frame.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/layout.h"
 #include "vm/memory.h"
 #include "vm/processes.h"

@@ -14,7 +14,7 @@
 #include "render/sprite.h"
 #include "support/vm_fixture.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 
 namespace {
 

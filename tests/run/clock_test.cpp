@@ -7,7 +7,7 @@
 
 #include "input/qorkeybo.h"
 #include "lib/builtin_fixture.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/clock.h"
 #include "run/lifecycle.h"
 

@@ -12,7 +12,7 @@
 #include "run/frame_loop.h"
 #include "scene/draw.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/layout.h"
 #include "vm/processes.h"
 

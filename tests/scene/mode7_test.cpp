@@ -14,7 +14,7 @@
 #include "render/sprite.h"
 #include "scene/draw.h"
 #include "scene/mode7.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/layout.h"
 #include "vm/processes.h"
 

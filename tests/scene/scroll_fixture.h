@@ -11,7 +11,7 @@
 #include "lib/builtin_fixture.h"
 #include "render/frame.h"
 #include "scene/scroll.h"
-#include "video/v.h"
+#include "video/screen.h"
 #include "vm/layout.h"
 
 class ScrollFixture : public BuiltinFixture {

@@ -7,7 +7,7 @@
 
 #include "lib/builtin_fixture.h"
 #include "video/colors.h"
-#include "video/v.h"
+#include "video/screen.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "video/colors.h"
 #include "render/frame.h"
 #include "run/frame_loop.h"
-#include "video/v.h"
+#include "video/screen.h"
 
 namespace {
 

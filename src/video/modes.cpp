@@ -1,4 +1,4 @@
-#include "video/det_vesa.h"
+#include "video/modes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "video/v.h"
+#include "video/screen.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
