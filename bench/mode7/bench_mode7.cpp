@@ -10,7 +10,7 @@
 
 #include "common/median.h"
 #include "geometry/angles.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "render/frame.h"
 #include "scene/mode7.h"
 #include "video/screen.h"

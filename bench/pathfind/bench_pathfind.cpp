@@ -15,7 +15,7 @@
 
 #include "common/median.h"
 #include "files/blocks.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "scene/ia.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "common/median.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "render/frame.h"
 #include "render/sprite.h"
 #include "run/reset.h"

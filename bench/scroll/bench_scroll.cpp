@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/median.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "render/frame.h"
 #include "scene/scroll.h"
 #include "video/screen.h"

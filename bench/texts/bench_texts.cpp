@@ -12,7 +12,7 @@
 
 #include "common/median.h"
 #include "graphics/font.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "graphics/text.h"
 #include "render/frame.h"

@@ -11,7 +11,7 @@
 #include "files/lookup.h"
 #include "files/dos_names.h"
 #include "files/packfile.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "video/colors.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"

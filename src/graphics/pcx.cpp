@@ -8,7 +8,7 @@
 #include "files/fileio.h"
 #include "files/dos_names.h"
 #include "files/save.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "video/colors.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"

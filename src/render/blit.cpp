@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "render/frame.h"
 #include "render/raster.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "render/blit.h"
 #include "render/raster.h"
 #include "render/sprite.h"

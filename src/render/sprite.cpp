@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "render/frame.h"
 #include "render/raster.h"
 #include "video/screen.h"

@@ -9,7 +9,7 @@
 #include "files/packfile.h"
 #include "geometry/angles.h"
 #include "graphics/font.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "input/mouse.h"
 #include "input/qorkeybo.h"

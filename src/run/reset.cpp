@@ -9,7 +9,7 @@
 #include "files/lookup.h"
 #include "files/packfile.h"
 #include "graphics/font.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "input/qorkeybo.h"
 #include "plugins/dll.h"

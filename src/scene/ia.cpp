@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "files/blocks.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/interpreter.h"

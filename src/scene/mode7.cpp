@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "geometry/angles.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "render/frame.h"
 #include "render/sprite.h"
 #include "scene/scroll.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "render/frame.h"
 #include "render/sprite.h"
 #include "video/screen.h"

@@ -13,7 +13,7 @@
 
 #include "fuzz_support.h"
 #include "graphics/font.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "graphics/text.h"
 #include "video/colors.h"

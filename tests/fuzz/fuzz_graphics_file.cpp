@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "video/colors.h"
 #include "vm/builtin_args.h"

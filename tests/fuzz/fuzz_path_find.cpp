@@ -13,7 +13,7 @@
 
 #include "files/blocks.h"
 #include "fuzz_support.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "scene/ia.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"

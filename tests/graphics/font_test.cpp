@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/font_fixture.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "video/colors.h"
 
 namespace {

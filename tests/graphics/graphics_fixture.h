@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "files/files_fixture.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "video/colors.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "lib/builtin_fixture.h"
 #include "vm/layout.h"
 

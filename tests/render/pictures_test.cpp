@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "graphics/graphics_fixture.h"
 #include "render/frame.h"
 #include "video/colors.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "lib/builtin_fixture.h"
 #include "scene/ia.h"
 #include "vm/layout.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geometry/angles.h"
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "lib/builtin_fixture.h"
 #include "render/frame.h"
 #include "render/mode.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 #include "lib/builtin_fixture.h"
 #include "render/frame.h"
 #include "scene/scroll.h"

@@ -1,4 +1,4 @@
-#include "graphics/grtable.h"
+#include "graphics/graphic_table.h"
 
 #include <cstdlib>
 
