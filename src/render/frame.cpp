@@ -7,7 +7,7 @@
 
 #include "graphics/font.h"
 #include "graphics/text.h"
-#include "render/c.h"
+#include "render/collision.h"
 #include "render/sprite.h"
 #include "video/colors.h"
 #include "video/screen.h"

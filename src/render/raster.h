@@ -1,7 +1,7 @@
 // The rasterizer's loops, written once over a pixel operation `Op`:
 //   static bool put(uint8_t* target, uint8_t source)   // true: stop here
 // The drawing operations never stop; the collision test stops at its first
-// hit. Used by render/sprite.cpp (drawing) and render/c.cpp (testing).
+// hit. Used by render/sprite.cpp (drawing) and render/collision.cpp (testing).
 #pragma once
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // (`save_region`).
 //
 // Every routine is written once over a pixel operation, so the drawing
-// routines and the collision test twins (render/c.h) visit exactly the same
+// routines and the collision test twins (render/collision.h) visit exactly the same
 // pixels with the same source sampling.
 #pragma once
 

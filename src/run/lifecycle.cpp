@@ -16,7 +16,7 @@
 #include "lib/math.h"
 #include "plugins/dll.h"
 #include "render/frame.h"
-#include "render/mode.h"
+#include "render/set_mode.h"
 #include "render/sprite.h"
 #include "run/loader.h"
 #include "run/registry.h"

@@ -14,7 +14,7 @@
 #include "input/qorkeybo.h"
 #include "plugins/dll.h"
 #include "render/frame.h"
-#include "render/mode.h"
+#include "render/set_mode.h"
 #include "run/frame_loop.h"
 #include "run/listing.h"
 #include "run/loader.h"

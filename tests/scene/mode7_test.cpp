@@ -10,7 +10,7 @@
 #include "graphics/graphic_table.h"
 #include "lib/builtin_fixture.h"
 #include "render/frame.h"
-#include "render/mode.h"
+#include "render/set_mode.h"
 #include "render/sprite.h"
 #include "scene/draw.h"
 #include "scene/mode7.h"

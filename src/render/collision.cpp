@@ -1,4 +1,4 @@
-#include "render/c.h"
+#include "render/collision.h"
 
 #include <algorithm>
 #include <vector>

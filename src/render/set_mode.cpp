@@ -1,4 +1,4 @@
-#include "render/mode.h"
+#include "render/set_mode.h"
 
 #include "render/frame.h"
 #include "video/colors.h"
