@@ -16,7 +16,7 @@
 #include "common/median.h"
 #include "files/blocks.h"
 #include "graphics/graphic_table.h"
-#include "scene/ia.h"
+#include "scene/path_find.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/interpreter.h"

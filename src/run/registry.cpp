@@ -26,7 +26,7 @@
 #include "render/collision.h"
 #include "render/set_mode.h"
 #include "scene/draw.h"
-#include "scene/ia.h"
+#include "scene/path_find.h"
 #include "scene/mode7.h"
 #include "scene/scroll.h"
 #include "video/colors.h"

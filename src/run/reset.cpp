@@ -19,7 +19,7 @@
 #include "run/listing.h"
 #include "run/loader.h"
 #include "scene/draw.h"
-#include "scene/ia.h"
+#include "scene/path_find.h"
 #include "scene/mode7.h"
 #include "scene/scroll.h"
 #include "video/colors.h"

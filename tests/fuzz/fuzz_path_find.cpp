@@ -14,7 +14,7 @@
 #include "files/blocks.h"
 #include "fuzz_support.h"
 #include "graphics/graphic_table.h"
-#include "scene/ia.h"
+#include "scene/path_find.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/interpreter.h"

@@ -1,4 +1,4 @@
-#include "scene/ia.h"
+#include "scene/path_find.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,7 +8,7 @@
 
 #include "graphics/graphic_table.h"
 #include "lib/builtin_fixture.h"
-#include "scene/ia.h"
+#include "scene/path_find.h"
 #include "vm/layout.h"
 
 namespace {
