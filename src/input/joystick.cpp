@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "input/qorkeybo.h"
+#include "input/keyboard.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/memory.h"

@@ -1,6 +1,6 @@
 #include "input/mouse.h"
 
-#include "input/qorkeybo.h"
+#include "input/keyboard.h"
 #include "video/screen.h"
 #include "vm/memory.h"
 

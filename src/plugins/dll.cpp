@@ -15,7 +15,7 @@
 #include "graphics/font.h"
 #include "graphics/loaders.h"
 #include "graphics/text.h"
-#include "input/qorkeybo.h"
+#include "input/keyboard.h"
 #include "lib/math.h"
 #include "render/frame.h"
 #include "render/sprite.h"

@@ -9,7 +9,7 @@
 #include "graphics/pcx.h"
 #include "input/joystick.h"
 #include "input/mouse.h"
-#include "input/qorkeybo.h"
+#include "input/keyboard.h"
 #include "plugins/dll.h"
 #include "render/frame.h"
 #include "video/screen.h"

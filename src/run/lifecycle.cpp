@@ -12,7 +12,7 @@
 #include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "input/mouse.h"
-#include "input/qorkeybo.h"
+#include "input/keyboard.h"
 #include "lib/math.h"
 #include "plugins/dll.h"
 #include "render/frame.h"

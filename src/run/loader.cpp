@@ -14,7 +14,7 @@
 #include "files/archive.h"
 #include "files/readfile.h"
 #include "input/joystick.h"
-#include "input/qorkeybo.h"
+#include "input/keyboard.h"
 #include "video/screen.h"
 #include "vm/errors.h"
 #include "run/lifecycle.h"

@@ -17,7 +17,7 @@
 #include "graphics/pcx.h"
 #include "graphics/text.h"
 #include "input/joystick.h"
-#include "input/qorkeybo.h"
+#include "input/keyboard.h"
 #include "lib/calculator.h"
 #include "lib/math.h"
 #include "lib/sort.h"

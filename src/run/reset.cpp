@@ -11,7 +11,7 @@
 #include "graphics/font.h"
 #include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
-#include "input/qorkeybo.h"
+#include "input/keyboard.h"
 #include "plugins/dll.h"
 #include "render/frame.h"
 #include "render/set_mode.h"

@@ -4,7 +4,7 @@
 
 #include "input/joystick.h"
 #include "input/mouse.h"
-#include "input/qorkeybo.h"
+#include "input/keyboard.h"
 #include "lib/builtin_fixture.h"
 #include "video/screen.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "input/qorkeybo.h"
+#include "input/keyboard.h"
 #include "lib/builtin_fixture.h"
 #include "video/screen.h"
 #include "vm/clock.h"

@@ -1,4 +1,4 @@
-#include "input/qorkeybo.h"
+#include "input/keyboard.h"
 
 #include "input/joystick.h"
 
