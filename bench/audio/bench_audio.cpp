@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/median.h"
-#include "audio/qorsound.h"
+#include "audio/sound.h"
 
 namespace {
 

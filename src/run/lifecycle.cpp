@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "audio/qorsound.h"
+#include "audio/sound.h"
 #include "files/blocks.h"
 #include "files/fileio.h"
 #include "files/packfile.h"

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "audio/qorsound.h"
+#include "audio/sound.h"
 #include "files/blocks.h"
 #include "files/fileio.h"
 #include "files/save.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "audio/qorsound.h"
+#include "audio/sound.h"
 #include "files/archive.h"
 #include "files/blocks.h"
 #include "files/fileio.h"

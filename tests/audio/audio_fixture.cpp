@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "audio/qorsound.h"
+#include "audio/sound.h"
 
 void AudioFixture::TearDown()
 {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "audio/audio_fixture.h"
-#include "audio/qorsound.h"
+#include "audio/sound.h"
 
 namespace {
 

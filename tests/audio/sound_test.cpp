@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "audio/audio_fixture.h"
-#include "audio/pcmtowav.h"
-#include "audio/qorsound.h"
+#include "audio/wav.h"
+#include "audio/sound.h"
 #include "files/packfile.h"
 #include "vm/memory.h"
 

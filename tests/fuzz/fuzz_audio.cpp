@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/pcmtowav.h"
-#include "audio/qorsound.h"
+#include "audio/wav.h"
+#include "audio/sound.h"
 #include "fuzz_support.h"
 
 // The mixer's MIDI loader leaves a small block behind when it refuses a

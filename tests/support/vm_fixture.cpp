@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/qorsound.h"
+#include "audio/sound.h"
 #include "run/lifecycle.h"
 #include "run/reset.h"
 #include "vm/errors.h"

@@ -1,4 +1,4 @@
-#include "audio/qorsound.h"
+#include "audio/sound.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "audio/pcmtowav.h"
+#include "audio/wav.h"
 #include "files/fileio.h"
 #include "files/lookup.h"
 #include "files/dos_names.h"

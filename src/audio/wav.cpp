@@ -1,4 +1,4 @@
-#include "audio/pcmtowav.h"
+#include "audio/wav.h"
 
 #include <cstdio>
 #include <cstring>
