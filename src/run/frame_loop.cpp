@@ -10,7 +10,7 @@
 #include "input/joystick.h"
 #include "input/mouse.h"
 #include "input/keyboard.h"
-#include "plugins/dll.h"
+#include "plugins/loader.h"
 #include "render/frame.h"
 #include "video/screen.h"
 #include "vm/arithmetic.h"

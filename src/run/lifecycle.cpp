@@ -14,7 +14,7 @@
 #include "input/mouse.h"
 #include "input/keyboard.h"
 #include "lib/math.h"
-#include "plugins/dll.h"
+#include "plugins/loader.h"
 #include "render/frame.h"
 #include "render/set_mode.h"
 #include "render/sprite.h"

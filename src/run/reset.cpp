@@ -12,7 +12,7 @@
 #include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "input/keyboard.h"
-#include "plugins/dll.h"
+#include "plugins/loader.h"
 #include "render/frame.h"
 #include "render/set_mode.h"
 #include "run/frame_loop.h"

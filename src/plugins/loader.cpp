@@ -1,4 +1,4 @@
-#include "plugins/dll.h"
+#include "plugins/loader.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "plugins/dll.h"
+#include "plugins/loader.h"
 #include "run/reset.h"
 
 namespace {
