@@ -168,7 +168,7 @@ void inicializacion()
     // The mode-7 planes and the drawings, drawn by the composition.
     m7_plane_view = m7_view;
     pinta_m7_hook = pinta_m7;
-    stop_mode7_plane = stop_m7_plane;
+    stop_mode7_plane = stop_m7_plane_if_running;
     drawings_in_use = any_drawing;
     pinta_drawings_hook = pinta_drawings;
     drawings_drawn_areas = register_drawings;
