@@ -63,6 +63,7 @@ void recorder_step()
 void wait_release(int code)
 {
     while (kbdFLAGS[code]) {
+        release_tapped_keys();
         tecla();
         if (kbdFLAGS[code]) sleep_ms(2);
     }
@@ -188,6 +189,7 @@ void frame_start()
 {
     mem[ascii] = 0;
     mem[scan_code] = 0;
+    release_tapped_keys();
     tecla();
     screen_saver();
     remove_killed_processes();
