@@ -8,7 +8,8 @@ function(expect what actual wanted)
 endfunction()
 
 # Every program gives the one project version.
-foreach(case "${QORA}|qora" "${QPACK}|qpack (qora)" "${BUNDLE}|qora-bundle (qora)" "${QASM}|qasm (qora)")
+foreach(case "${QORA}|qora" "${QPACK}|qpack (qora)" "${BUNDLE}|qora-bundle (qora)" "${QASM}|qasm (qora)"
+        "${QGFX}|qgfx (qora)")
     string(REPLACE "|" ";" parts "${case}")
     list(GET parts 0 program)
     list(GET parts 1 name)
@@ -28,7 +29,7 @@ foreach(part "usage: qora GAME.qor" "--quiet" QORA_QUIET QORA_NO_PLUGINS QORA_TR
         message(FATAL_ERROR "qora --help does not mention ${part}:\n${out}")
     endif()
 endforeach()
-foreach(tool ${QPACK} ${BUNDLE})
+foreach(tool ${QPACK} ${BUNDLE} ${QGFX})
     execute_process(COMMAND ${tool} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out)
     expect("${tool} --help status" "${rc}" "0")
     string(FIND "${out}" "usage:" at)
