@@ -58,11 +58,12 @@ uint8_t code_of(int sym)
     return sym >= 0 && sym < kKeySymbols ? sdl2key[sym] : 0;
 }
 
-// Key taps. A key pressed since the frame's poll began and released before
-// it ends would never be seen held: its release waits for the next frame's
-// poll instead (release_tapped_keys), so for one frame it reads as held.
-// A new press of the same key cancels its waiting release.
-uint8_t pressed_this_frame[kKeyCodes] = {};
+// Key taps. A key pressed and released before the game had a turn with it
+// held would never be seen: its release waits instead, until a frame start
+// after the game has run with the key held (keys_seen marks that point), so
+// for one frame it reads as held. A new press of the same key cancels its
+// waiting release.
+uint8_t unseen_press[kKeyCodes] = {};   // pressed since the last keys_seen
 int released_mod[kKeyCodes] = {};   // modifiers of the waiting release
 uint8_t release_waits[kKeyCodes] = {};
 uint8_t release_order[kKeyCodes] = {};   // waiting releases, oldest first
@@ -104,14 +105,14 @@ void key_down(const SDL_keysym& k)
     checkmod(k.mod);
     if (k.unicode <= 127) mem[ascii] = k.unicode;
     kbdFLAGS[code] = 1;
-    pressed_this_frame[code] = 1;
+    unseen_press[code] = 1;
     forget_release(code);
 }
 
 void key_released(const SDL_keysym& k)
 {
     const uint8_t code = code_of(k.sym);
-    if (!pressed_this_frame[code]) return key_up(k.mod, code);
+    if (!unseen_press[code]) return key_up(k.mod, code);
     released_mod[code] = k.mod;
     if (!release_waits[code]) {
         release_waits[code] = 1;
@@ -184,13 +185,30 @@ void tecla()
 
 void release_tapped_keys()
 {
+    int k = 0;
     for (int i = 0; i < releases; ++i) {
         const uint8_t code = release_order[i];
+        if (unseen_press[code]) {
+            release_order[k++] = code;   // the game has not had its turn with it yet
+            continue;
+        }
         release_waits[code] = 0;
         key_up(released_mod[code], code);
     }
-    releases = 0;
-    std::memset(pressed_this_frame, 0, sizeof pressed_this_frame);
+    releases = k;
+}
+
+void keys_seen()
+{
+    std::memset(unseen_press, 0, sizeof unseen_press);
+}
+
+void release_waiting_key(int code)
+{
+    if (code < 0 || code >= kKeyCodes || !release_waits[code]) return;
+    const uint8_t c = static_cast<uint8_t>(code);
+    forget_release(c);
+    key_up(released_mod[c], c);
 }
 
 // key(code) -> 1 while held. Codes outside 1..127: error 101, the argument
@@ -208,7 +226,7 @@ void bi_key()
 void input_reset()
 {
     for (auto& k : kbdFLAGS) k = 0;
-    std::memset(pressed_this_frame, 0, sizeof pressed_this_frame);
+    std::memset(unseen_press, 0, sizeof unseen_press);
     std::memset(release_waits, 0, sizeof release_waits);
     releases = 0;
     alt_x = 0;

@@ -63,7 +63,7 @@ void recorder_step()
 void wait_release(int code)
 {
     while (kbdFLAGS[code]) {
-        release_tapped_keys();
+        release_waiting_key(code);
         tecla();
         if (kbdFLAGS[code]) sleep_ms(2);
     }
@@ -199,6 +199,7 @@ void frame_start()
     reset_frame_marks();
     readmouse();
     check_activity();
+    keys_seen();
 }
 
 // The end of a frame: the plug-in hooks are looked up on the first one; a
