@@ -71,6 +71,7 @@ void reset_subsystems()
     clear_fonts_and_texts();
     frame_reset();
     stop_scroll_plane = stop_mode7_plane = nullptr;
+    reset_set_mode();
     ia_reset();
     scroll_reset();
     init_mode7();

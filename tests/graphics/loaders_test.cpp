@@ -513,3 +513,52 @@ TEST_F(Writers, Errors)
 }
 
 }  // namespace
+
+namespace {
+
+// A graphic the format's 16-bit size fields cannot hold is refused with the
+// write error and leaves no file; one at the limit saves and loads back
+// with its size. The graphics are new 32768 x 4 maps whose header then
+// claims another shape of no more pixels (as an FPG with 32-bit sizes may).
+TEST_F(Writers, SizesAtAndPastTheFormatsLimits)
+{
+    struct Case {
+        const char* builtin;
+        int32_t w, h;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"save_map", 65535, 1, true},  {"save_map", 65536, 1, false},
+        {"save_map", 1, 65535, true},  {"save_map", 1, 65536, false},
+        {"save_pcx", 32768, 2, true},  {"save_pcx", 32769, 1, false},
+        {"save_pcx", 2, 32768, true},  {"save_pcx", 1, 32769, false},
+        {"save_map", 100000, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.builtin) + " " + std::to_string(c.w) + " x " + std::to_string(c.h));
+        const int32_t code = call("new_map", {32768, 4, 0, 0, 7});
+        ASSERT_GT(code, 0);
+        ASSERT_LE(int64_t{c.w} * c.h, 32768 * 4);
+        uint8_t* gr = g[0].grf[code];
+        std::memcpy(gr + 52, &c.w, 4);
+        std::memcpy(gr + 56, &c.h, 4);
+        const std::string name = std::string("big.") + (c.builtin[5] == 'm' ? "map" : "pcx");
+        if (c.fits) {
+            EXPECT_EQ(call(c.builtin, {0, code, str(kName, name)}), 1);
+            const int32_t back = call("load_map/pcx", {str(kName, name)});
+            ASSERT_GT(back, 0);
+            EXPECT_EQ(gr_width(g[0].grf[back]), c.w);
+            EXPECT_EQ(gr_height(g[0].grf[back]), c.h);
+            EXPECT_EQ(gr_pixels(g[0].grf[back])[c.w * c.h - 1], 7);
+            call("unload_map/pcx", {back});
+        } else {
+            expect_error(123, c.builtin, {0, code, str(kName, name)});
+            EXPECT_EQ(call_ignoring(123, c.builtin, {0, code, str(kName, name)}), 0);
+            EXPECT_FALSE(exists(name));
+        }
+        std::remove(name.c_str());
+        call("unload_map/pcx", {code});
+    }
+}
+
+}  // namespace
