@@ -4,6 +4,7 @@
 // frequency effect and unloaded; then loaded as a song and unloaded. The
 // wrapping must keep the bytes unchanged behind a 44-byte header, and no
 // input may make anything read or write outside its buffers.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,7 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             c.pos.store(0);
             c.done.store(0);
             freqEffect(channel_room - 1, buffer, sizeof buffer, nullptr);
-            if (buffer[511] != 0) std::abort();
+            // At its own speed the buffer is the sound's first values, whole
+            // frames of them, then silence.
+            if (f == 256 && mixer_frame_values.load() > 0) {
+                const std::size_t width = static_cast<std::size_t>(mixer_frame_values.load());
+                const std::size_t n = std::min<std::size_t>(count / width * width, 512);
+                if (std::memcmp(buffer, values, n * 2) != 0) std::abort();
+                for (std::size_t i = n; i < 512; ++i)
+                    if (buffer[i] != 0) std::abort();
+            }
         }
         c.sound.store(-1);
         UnloadSound(s);
