@@ -16,6 +16,7 @@
 #include "vm/call.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
+#include "vm/trace.h"
 
 Sonido sonido[sound_slots];
 Channel channels[channel_room];
@@ -93,12 +94,12 @@ void print_decoders(int got)
     bool any = false;
     for (const auto& d : decoders) {
         if (got & d.flag) {
-            std::printf("%s", d.name);
+            trace_line("%s", d.name);
             any = true;
         }
     }
-    if (!any) std::printf("None");
-    std::printf("\n");
+    if (!any) trace_line("None");
+    trace_line("\n");
 }
 
 }  // namespace
@@ -110,7 +111,7 @@ void InitSound()
     for (int ch = 0; ch < channel_room; ++ch) clear_channel(channels[ch], ch);
     constexpr int all_decoders = MIX_INIT_FLAC | MIX_INIT_MOD | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLUIDSYNTH;
     const int got = Mix_Init(all_decoders);
-    if ((got & all_decoders) != all_decoders) std::printf("Mix_Init error: %s\n", SDL_GetError());
+    if ((got & all_decoders) != all_decoders) trace_line("Mix_Init error: %s\n", SDL_GetError());
     sdl_audio_started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) != 0) {
         std::fprintf(stderr, "Unable to initialize audio: %s\n", SDL_GetError());

@@ -11,6 +11,7 @@
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
+#include "vm/trace.h"
 
 using namespace layout;
 
@@ -132,7 +133,7 @@ void mouse_button(uint8_t button, int32_t state)
 
 void sdlkeyinit()
 {
-    std::printf("SDL KEY INIT\n");
+    trace_line("SDL KEY INIT\n");
     SDL_EnableUNICODE(1);
     SDL_EnableKeyRepeat(500, 30);
     for (auto& c : sdl2key) c = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "vm/interrupt.h"
 #include "vm/memory.h"
 #include "vm/error_texts.h"
+#include "vm/trace.h"
 
 using namespace layout;
 
@@ -37,16 +39,52 @@ int32_t word_at(const uint8_t* p)
 
 // The program being loaded, as the user named it, for the detail lines.
 std::string program_name;
+// A second detail line for a refused file that starts with text, or "".
+std::string text_hint;
 
 // One line on standard error naming the program and why it is refused,
-// after the standard output line the refusal prints.
+// after the standard output line the refusal prints; then the hint for a
+// text file, when there is one.
 void explain(const std::string& detail)
 {
     std::fflush(stdout);
-    if (program_name.empty())
-        std::fprintf(stderr, "qora: %s\n", detail.c_str());
-    else
-        std::fprintf(stderr, "qora: %s: %s\n", program_name.c_str(), detail.c_str());
+    const std::string prefix = program_name.empty() ? "qora: " : "qora: " + program_name + ": ";
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(), detail.c_str());
+    if (!text_hint.empty()) std::fprintf(stderr, "%s%s\n", prefix.c_str(), text_hint.c_str());
+}
+
+// Does the file start with text (no control bytes but tab, line and page
+// ends, only whole UTF-8 characters) over its first 512 bytes?
+bool starts_with_text(const std::vector<uint8_t>& bytes)
+{
+    const size_t n = std::min<size_t>(bytes.size(), 512);
+    if (n == 0) return false;
+    for (size_t i = 0; i < n;) {
+        const uint8_t c = bytes[i];
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F) return false;
+            ++i;
+            continue;
+        }
+        const size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (more == 0) return false;
+        for (size_t k = 1; k <= more; ++k) {
+            if (i + k >= n) return bytes.size() > n;   // cut by the end of what is looked at, not of the file
+            if ((bytes[i + k] & 0xC0) != 0x80) return false;
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
+// What to say about a file that starts with text: most likely the source
+// of a program, not yet assembled.
+std::string source_hint(const std::string& name)
+{
+    const std::string ext = ".qasm";
+    const bool qasm_name = name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+    const std::string out = qasm_name ? name.substr(0, name.size() - ext.size()) + ".qor" : "GAME.qor";
+    return "this looks like qasm source: assemble it first with qasm " + name + " -o " + out;
 }
 
 [[noreturn]] void refuse(const char* line, const std::string& detail)
@@ -72,6 +110,11 @@ const char* const kUsage =
     "usage: qora GAME.qor [ARGUMENTS...]   run a compiled game\n"
     "       qora --help | --version\n"
     "\n"
+    "Options, before GAME.qor:\n"
+    "  --quiet   leave out the run-time's own trace lines on standard output\n"
+    "            (key set-up, sound decoders, file lookups); the game's output,\n"
+    "            error reports and exit messages are printed as ever\n"
+    "\n"
     "Up to ten arguments reach the game (the program file's name is the first).\n"
     "A game bundled into one file with qora-bundle runs when started by name.\n"
     "The run ends when no process is left, when the game calls exit, on an\n"
@@ -91,6 +134,12 @@ const char* const kUsage =
     "  QORA_KEYBOARD=positional     keys by their place, not their labels\n"
     "  QORA_SKIP_SPLASH=1           no one-second start-up picture\n"
     "  QORA_UNPACED=1               frames do not wait for their time\n"
+    "  QORA_QUIET=1                 the same as --quiet\n"
+    "  QORA_NO_PLUGINS=1            no .so of the working directory loads at start\n"
+    "  QORA_TRANSLATE=0             the plain interpreter loop (translation is on)\n"
+    "  QORA_TRACE=FILE              one line per executed instruction into FILE\n"
+    "                               (QORA_TRACE_FROM=N, QORA_TRACE_COUNT=N)\n"
+    "  QORA_DUMP_IMAGE=FILE         the memory image and stack into FILE at the end\n"
     "  SDL_VIDEODRIVER, SDL_AUDIODRIVER   SDL's own choice of drivers; without a\n"
     "                               display qora runs headless (dummy drivers)\n"
     "\n"
@@ -138,6 +187,16 @@ bool no_display()
     return !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY");
 }
 
+// The note about how SDL started, kept until a game is about to run: a run
+// that only prints its banner or a refusal does not need it.
+std::string sdl_note;
+
+void print_sdl_note()
+{
+    if (!sdl_note.empty()) std::fprintf(stderr, "%s\n", sdl_note.c_str());
+    sdl_note.clear();
+}
+
 bool started_headless()
 {
     char name[32] = {};
@@ -158,10 +217,10 @@ void start_headless()
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (!is_set("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (init_sdl()) {
-        std::fprintf(stderr, "qora: no display could be opened; running headless\n");
+        sdl_note = "qora: no display could be opened; running headless";
         return;
     }
-    std::fprintf(stderr, "qora: SDL start-up failed: %s\n", SDL_GetError());
+    sdl_note = std::string("qora: SDL start-up failed: ") + SDL_GetError();
 }
 
 void start_sdl()
@@ -174,7 +233,22 @@ void start_sdl()
         return start_headless();
     }
     if (!user_chose) return start_headless();
-    std::fprintf(stderr, "qora: SDL start-up failed: %s\n", SDL_GetError());
+    sdl_note = std::string("qora: SDL start-up failed: ") + SDL_GetError();
+}
+
+// --quiet before the program file, or QORA_QUIET set (and not "0"), makes
+// the run quiet; the option is taken out of the arguments. A bundled
+// game's arguments are the game's own: there only the setting counts.
+void take_quiet_option(int* arg_count, char** args, bool bundled)
+{
+    const char* setting = std::getenv("QORA_QUIET");
+    if (setting && *setting && std::strcmp(setting, "0") != 0) quiet_run = true;
+    if (bundled) return;
+    while (*arg_count > 1 && std::strcmp(args[1], "--quiet") == 0) {
+        quiet_run = true;
+        for (int k = 1; k < *arg_count; ++k) args[k] = args[k + 1];
+        --*arg_count;
+    }
 }
 
 // Why a zlib stream that would not unpack failed: run through it again,
@@ -347,6 +421,10 @@ void answer_info_option(int arg_count, char** args)
 void qora_main(int arg_count, char** args)
 {
     answer_info_option(arg_count, args);
+    const std::string self = own_path(args[0]);
+    uint32_t a = 0, b = 0;
+    const bool appended = appended_program(self.c_str(), &a, &b);
+    take_quiet_option(&arg_count, args, appended);
     putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS=center"));
     std::atexit(SDL_Quit);
     start_sdl();
@@ -354,9 +432,6 @@ void qora_main(int arg_count, char** args)
     std::remove("DEBUGSRC.TXT");
     if (!getcwd(qorpath, sizeof qorpath)) qorpath[0] = 0;
 
-    const std::string self = own_path(args[0]);
-    uint32_t a = 0, b = 0;
-    const bool appended = appended_program(self.c_str(), &a, &b);
     const char* program = self.c_str();
     if (!appended) {
         if (arg_count < 2) {
@@ -393,6 +468,7 @@ void qora_main(int arg_count, char** args)
     errno = 0;
     if (read_file_range(program, &program_bytes, start, length - start) == ReadResult::not_found)
         refuse("Error: Needs a QOR executable to load!", errno ? std::strerror(errno) : "not a regular file");
+    if (!appended && starts_with_text(program_bytes)) text_hint = source_hint(program_name);
     std::string detail;
     switch (load_image(program_bytes.data(), program_bytes.size(), &detail)) {
     case LoadStatus::ok: break;
@@ -415,6 +491,7 @@ void qora_main(int arg_count, char** args)
     load_listing(program);
     copy_arguments(arg_count - 1, args + 1);
 
+    print_sdl_note();
     kbdInit();
     open_joystick();
     interprete();

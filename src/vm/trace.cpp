@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +36,17 @@ int64_t trace_setting(const char* name, int64_t fallback)
 }
 
 }  // namespace
+
+bool quiet_run = false;
+
+void trace_line(const char* format, ...)
+{
+    if (quiet_run) return;
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
 
 void trace_open()
 {
@@ -124,6 +136,7 @@ void trace_reset()
     if (trace_out) std::fclose(trace_out);
     trace_out = nullptr;
     trace_read = false;
+    quiet_run = false;
     trace_from = 0;
     trace_left = -1;
 }

@@ -1,6 +1,8 @@
 // What a run writes for people debugging it: the instruction trace
-// (QORA_TRACE=FILE, QORA_TRACE_FROM, QORA_TRACE_COUNT) and the image dump of
-// the differential tests (QORA_DUMP_IMAGE=FILE). Both are off by default.
+// (QORA_TRACE=FILE, QORA_TRACE_FROM, QORA_TRACE_COUNT), the image dump of
+// the differential tests (QORA_DUMP_IMAGE=FILE), both off by default, and
+// the run-time's own trace lines on standard output, on unless the run is
+// quiet (--quiet, QORA_QUIET=1).
 #pragma once
 
 #include <cstdint>
@@ -18,5 +20,12 @@ void trace_open();
 void trace_step(int32_t pid, int32_t cell, int32_t lsp);
 // Reads QORA_DUMP_IMAGE once and, when set, arranges the dump on the way out.
 void image_dump_setup();
+// While set, trace_line prints nothing: the run-time's own trace lines
+// (key set-up, the mixer's decoders, file lookups) are left out, while
+// the game's output, error reports and refusals are printed as ever.
+extern bool quiet_run;
+// One trace line of the run-time on standard output, printf-style.
+void trace_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Closes the trace and forgets the settings (tests).
 void trace_reset();

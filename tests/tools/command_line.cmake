@@ -21,7 +21,7 @@ endforeach()
 # qora --help: status 0, and the usage names every setting and every key.
 execute_process(COMMAND ${QORA} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 expect("qora --help status" "${rc}" "0")
-foreach(part "usage: qora GAME.qor" QORA_SCALE QORA_KEYBOARD QORA_SKIP_SPLASH QORA_UNPACED SDL_VIDEODRIVER
+foreach(part "usage: qora GAME.qor" "--quiet" QORA_QUIET QORA_NO_PLUGINS QORA_TRANSLATE QORA_TRACE QORA_DUMP_IMAGE QORA_SCALE QORA_KEYBOARD QORA_SKIP_SPLASH QORA_UNPACED SDL_VIDEODRIVER
         "Control+Escape" "Alt+X" "Alt+Enter" "Control+Alt+P" "Control+Alt+0" "Control+Alt+9" "videoout.txt")
     string(FIND "${out}" "${part}" at)
     if(at LESS 0)
