@@ -94,13 +94,20 @@ std::string source_hint(const std::string& name)
     qor_exit(26);
 }
 
-// Why the program file cannot be opened as a file, or "" when it can.
+// Why the program file cannot be opened as a file, or "" when it can. It is
+// opened without waiting and only when it is a regular file: a FIFO with no
+// writer would otherwise block the start for ever.
 std::string unopenable(const char* path)
 {
     struct stat st {};
     if (stat(path, &st) != 0) return std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return "is a directory";
-    FILE* f = std::fopen(path, "rb");
+    if (S_ISFIFO(st.st_mode)) return "is a named pipe (FIFO), not a regular file";
+    if (S_ISCHR(st.st_mode)) return "is a character device, not a regular file";
+    if (S_ISBLK(st.st_mode)) return "is a block device, not a regular file";
+    if (S_ISSOCK(st.st_mode)) return "is a socket, not a regular file";
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    FILE* f = open_regular_file(path, "rb");
     if (!f) return std::strerror(errno);
     std::fclose(f);
     return {};

@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Loading, one buffer of the effect at a few speeds, unloading.
     const int s = LoadSound(data, size, size > 0 ? data[0] & 1 : 0);
     if (s >= 0) {
+        fuzz_reached();
         const int16_t* values = nullptr;
         std::size_t count = 0;
         if (!sound_values(s, &values, &count)) std::abort();
@@ -62,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         UnloadSound(s);
     }
     const int song = LoadSong(data, size, 0);
-    if (song >= 0) UnloadSong(song);
+    if (song >= 0) {
+        fuzz_reached();
+        UnloadSong(song);
+    }
     return 0;
 }
