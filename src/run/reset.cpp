@@ -15,9 +15,11 @@
 #include "plugins/loader.h"
 #include "render/frame.h"
 #include "render/set_mode.h"
+#include "run/capture.h"
 #include "run/frame_loop.h"
 #include "run/listing.h"
 #include "run/loader.h"
+#include "run/options.h"
 #include "scene/draw.h"
 #include "scene/path_find.h"
 #include "scene/mode7.h"
@@ -80,5 +82,7 @@ void reset_subsystems()
     sound_reset();
     plugins_reset();
     frame_loop_reset();
+    capture_reset();
+    run_options = RunOptions{};
     demo = 0;
 }
