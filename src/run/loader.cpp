@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/sound.h"
 #include "files/archive.h"
 #include "files/readfile.h"
 #include "input/joystick.h"
@@ -162,6 +163,17 @@ void start_headless()
         return;
     }
     std::fprintf(stderr, "qora: SDL start-up failed: %s\n", SDL_GetError());
+}
+
+// At exit, after the sound's exit handler: SDL's subsystems end, except an
+// audio device the mixer holds (closing it would wait for the mixer's
+// thread, which waits for the lock the hold keeps).
+void quit_sdl()
+{
+    if (mixer_held)
+        SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~static_cast<Uint32>(SDL_INIT_AUDIO));
+    else
+        SDL_Quit();
 }
 
 void start_sdl()
@@ -348,7 +360,7 @@ void qora_main(int arg_count, char** args)
 {
     answer_info_option(arg_count, args);
     putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS=center"));
-    std::atexit(SDL_Quit);
+    std::atexit(quit_sdl);
     start_sdl();
     install_stop_handlers();
     std::remove("DEBUGSRC.TXT");
