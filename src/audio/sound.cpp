@@ -22,6 +22,7 @@ Sonido sonido[sound_slots];
 Channel channels[channel_room];
 Cancion cancion[song_slots];
 bool audio_open = false;
+bool mixer_held = false;
 int mixer_channels = 0;
 std::atomic<int> mixer_frame_values{0};
 
@@ -117,10 +118,11 @@ void InitSound()
         std::fprintf(stderr, "Unable to initialize audio: %s\n", SDL_GetError());
     } else {
         audio_open = true;
-        // The mixer's thread must be gone before the process unloads its
-        // libraries at exit, whichever way the run ends.
-        static bool close_at_exit = false;
-        if (!close_at_exit) close_at_exit = std::atexit(CloseSound) == 0;
+        // The mixer's thread must not run the mixer's code while the
+        // process tears its libraries down at exit, whichever way the run
+        // ends.
+        static bool hold_at_exit = false;
+        if (!hold_at_exit) hold_at_exit = std::atexit(hold_mixer_at_exit) == 0;
         const int n = Mix_AllocateChannels(-1);
         mixer_channels = n < 0 ? 0 : n > channel_room ? channel_room : n;
         int rate = 0, channel_count = 0;
@@ -131,11 +133,30 @@ void InitSound()
     print_decoders(got);
 }
 
+// At the process's end the device is not closed: closing it joins the
+// mixer's thread, which first finishes the buffer it is waiting on and then
+// sleeps two more buffers for the device to drain (some 70 ms with
+// 1024-sample buffers, on every exit). Taking the audio lock instead keeps
+// that thread out of the mixer's code, waiting for the lock, until the
+// process is gone.
+void hold_mixer_at_exit()
+{
+    if (!audio_open || mixer_held) return;
+    SDL_LockAudio();
+    mixer_held = true;
+}
+
+void StopSound()
+{
+    if (!audio_open) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+}
+
 void CloseSound()
 {
     if (audio_open) {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
+        StopSound();
         Mix_CloseAudio();
     }
     audio_open = false;

@@ -64,9 +64,17 @@ extern std::atomic<int> mixer_frame_values;   // 16-bit values per output frame 
 // line on standard error; the sound built-ins then answer as for a mixer
 // failure.
 void InitSound();
-// Stops every sound and song and closes the output device (shut-down); a
-// later InitSound opens it anew.
+// Stops every sound and song (shut-down); the device stays open until the
+// process ends (hold_mixer_at_exit).
+void StopSound();
+// Stops every sound and song and closes the output device; a later
+// InitSound opens it anew.
 void CloseSound();
+// At exit (an exit handler InitSound registers): takes the audio lock for
+// good instead of closing the device, so the process ends without waiting
+// for the mixer's thread. Nothing may close the device after it.
+void hold_mixer_at_exit();
+extern bool mixer_held;                // hold_mixer_at_exit has run
 // Tests: frees every sound and song, stops the mixer's channels and music
 // and empties the tables. The device stays as it is: tests that need
 // another audio driver close it with CloseSound first.

@@ -195,5 +195,7 @@ void finalizacion()
     fade_now(64, 4);
     rvmode();
     kbdReset();
-    CloseSound();
+    // Silence now; the device itself is left to the process's end, which
+    // does not wait for the mixer's thread (hold_mixer_at_exit).
+    StopSound();
 }

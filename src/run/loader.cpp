@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/sound.h"
 #include "files/archive.h"
 #include "files/readfile.h"
 #include "input/joystick.h"
@@ -232,6 +233,17 @@ void start_headless()
         return;
     }
     sdl_note = std::string("qora: SDL start-up failed: ") + SDL_GetError();
+}
+
+// At exit, after the sound's exit handler: SDL's subsystems end, except an
+// audio device the mixer holds (closing it would wait for the mixer's
+// thread, which waits for the lock the hold keeps).
+void quit_sdl()
+{
+    if (mixer_held)
+        SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~static_cast<Uint32>(SDL_INIT_AUDIO));
+    else
+        SDL_Quit();
 }
 
 void start_sdl()
@@ -475,7 +487,7 @@ void qora_main(int arg_count, char** args)
     take_run_options(&arg_count, &args);
     take_quiet_option();
     putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS=center"));
-    std::atexit(SDL_Quit);
+    std::atexit(quit_sdl);
     start_sdl();
     if (run_options.deterministic()) use_frame_clock(!run_options.unattended());
     install_stop_handlers();
