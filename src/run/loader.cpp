@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/sound.h"
 #include "files/archive.h"
 #include "files/readfile.h"
 #include "input/joystick.h"
@@ -20,6 +21,10 @@
 #include "vm/errors.h"
 #include "run/lifecycle.h"
 #include "run/listing.h"
+#include "run/capture.h"
+#include "run/options.h"
+#include "run/frame_loop.h"
+#include "vm/clock.h"
 #include "vm/interrupt.h"
 #include "vm/memory.h"
 #include "vm/error_texts.h"
@@ -94,13 +99,20 @@ std::string source_hint(const std::string& name)
     qor_exit(26);
 }
 
-// Why the program file cannot be opened as a file, or "" when it can.
+// Why the program file cannot be opened as a file, or "" when it can. It is
+// opened without waiting and only when it is a regular file: a FIFO with no
+// writer would otherwise block the start for ever.
 std::string unopenable(const char* path)
 {
     struct stat st {};
     if (stat(path, &st) != 0) return std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return "is a directory";
-    FILE* f = std::fopen(path, "rb");
+    if (S_ISFIFO(st.st_mode)) return "is a named pipe (FIFO), not a regular file";
+    if (S_ISCHR(st.st_mode)) return "is a character device, not a regular file";
+    if (S_ISBLK(st.st_mode)) return "is a block device, not a regular file";
+    if (S_ISSOCK(st.st_mode)) return "is a socket, not a regular file";
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    FILE* f = open_regular_file(path, "rb");
     if (!f) return std::strerror(errno);
     std::fclose(f);
     return {};
@@ -108,18 +120,18 @@ std::string unopenable(const char* path)
 
 const char* const kUsage =
     "usage: qora GAME.qor [ARGUMENTS...]   run a compiled game\n"
+    "       qora [OPTIONS] GAME.qor [ARGUMENTS...]   run it to test it (below)\n"
     "       qora --help | --version\n"
-    "\n"
-    "Options, before GAME.qor:\n"
-    "  --quiet   leave out the run-time's own trace lines on standard output\n"
-    "            (key set-up, sound decoders, file lookups); the game's output,\n"
-    "            error reports and exit messages are printed as ever\n"
     "\n"
     "Up to ten arguments reach the game (the program file's name is the first).\n"
     "A game bundled into one file with qora-bundle runs when started by name.\n"
     "The run ends when no process is left, when the game calls exit, on an\n"
     "error, or by the keys below; the status is 26 or the game's exit code\n"
     "(130 after Control+C in the terminal, 143 after SIGTERM).\n"
+    "\n";
+
+// After the options.
+const char* const kUsageKeys =
     "\n"
     "Keys:\n"
     "  Control+Escape, Alt+X   end the run (so does closing the window)\n"
@@ -223,6 +235,17 @@ void start_headless()
     sdl_note = std::string("qora: SDL start-up failed: ") + SDL_GetError();
 }
 
+// At exit, after the sound's exit handler: SDL's subsystems end, except an
+// audio device the mixer holds (closing it would wait for the mixer's
+// thread, which waits for the lock the hold keeps).
+void quit_sdl()
+{
+    if (mixer_held)
+        SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~static_cast<Uint32>(SDL_INIT_AUDIO));
+    else
+        SDL_Quit();
+}
+
 void start_sdl()
 {
     const bool user_chose = is_set("SDL_VIDEODRIVER");
@@ -236,19 +259,14 @@ void start_sdl()
     sdl_note = std::string("qora: SDL start-up failed: ") + SDL_GetError();
 }
 
-// --quiet before the program file, or QORA_QUIET set (and not "0"), makes
-// the run quiet; the option is taken out of the arguments. A bundled
-// game's arguments are the game's own: there only the setting counts.
-void take_quiet_option(int* arg_count, char** args, bool bundled)
+// --quiet among the options before the program file, or QORA_QUIET set (and
+// not "0"), makes the run quiet. A bundled game's arguments are the game's
+// own: there only the setting counts.
+void take_quiet_option()
 {
     const char* setting = std::getenv("QORA_QUIET");
     if (setting && *setting && std::strcmp(setting, "0") != 0) quiet_run = true;
-    if (bundled) return;
-    while (*arg_count > 1 && std::strcmp(args[1], "--quiet") == 0) {
-        quiet_run = true;
-        for (int k = 1; k < *arg_count; ++k) args[k] = args[k + 1];
-        --*arg_count;
-    }
+    if (run_options.quiet) quiet_run = true;
 }
 
 // Why a zlib stream that would not unpack failed: run through it again,
@@ -410,13 +428,55 @@ void answer_info_option(int arg_count, char** args)
     // A bundled game's arguments are the game's own.
     uint32_t a = 0, b = 0;
     if (appended_program(own_path(args[0]).c_str(), &a, &b)) return;
-    if (version)
+    if (version) {
         std::printf("qora %s\n", QORA_VERSION);
-    else
+    } else {
         std::fputs(kUsage, stdout);
+        std::fputs(kRunOptionsUsage, stdout);
+        std::fputs(kUsageKeys, stdout);
+    }
     std::fflush(stdout);
     std::exit(0);
 }
+
+namespace {
+
+[[noreturn]] void refuse_option(const std::string& why)
+{
+    std::fprintf(stderr, "qora: %s (qora --help lists the options)\n", why.c_str());
+    std::exit(1);
+}
+
+// The run-time's own options, before the program file (a bundled game's
+// arguments are all the game's). They are taken out of the arguments, and
+// every file they name is opened before anything runs; a bad one ends the
+// start with status 1.
+void take_run_options(int* arg_count, char*** args)
+{
+    static std::vector<char*> rest;
+    uint32_t a = 0, b = 0;
+    if (appended_program(own_path((*args)[0]).c_str(), &a, &b)) return;
+    std::string why;
+    const int first = parse_run_options(*arg_count, *args, &run_options, &why);
+    if (first < 0) refuse_option(why);
+    if (!run_options.input_file.empty() || !run_options.record_file.empty())
+        refuse_option("--input and --record are not available in this build yet");
+    rest.assign(*args, *args + 1);
+    rest.insert(rest.end(), *args + first, *args + *arg_count);
+    rest.push_back(nullptr);
+    *arg_count = static_cast<int>(rest.size()) - 1;
+    *args = rest.data();
+    if (const std::string failed = open_capture(run_options); !failed.empty()) refuse_option(failed);
+    frame_budget = run_options.frames;
+    // Nobody watches an unattended run: no window and no sound device unless
+    // the user asks for them.
+    if (run_options.unattended()) {
+        if (!is_set("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!is_set("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+}
+
+}  // namespace
 
 void qora_main(int arg_count, char** args)
 {
@@ -424,10 +484,12 @@ void qora_main(int arg_count, char** args)
     const std::string self = own_path(args[0]);
     uint32_t a = 0, b = 0;
     const bool appended = appended_program(self.c_str(), &a, &b);
-    take_quiet_option(&arg_count, args, appended);
+    take_run_options(&arg_count, &args);
+    take_quiet_option();
     putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS=center"));
-    std::atexit(SDL_Quit);
+    std::atexit(quit_sdl);
     start_sdl();
+    if (run_options.deterministic()) use_frame_clock(!run_options.unattended());
     install_stop_handlers();
     std::remove("DEBUGSRC.TXT");
     if (!getcwd(qorpath, sizeof qorpath)) qorpath[0] = 0;
@@ -493,7 +555,11 @@ void qora_main(int arg_count, char** args)
 
     print_sdl_note();
     kbdInit();
-    open_joystick();
+    // An unattended run sees no joystick but the script's.
+    if (run_options.unattended())
+        mem[joystick_enabled] = 0;
+    else
+        open_joystick();
     interprete();
     qor_exit(26);
 }

@@ -884,9 +884,8 @@ VMFUSED(h_far)
     if (test) {                                                           \
         lip += (cells) - 1;                                               \
     } else {                                                              \
-        const int32_t target = (t);                                       \
-        CHECK(static_cast<uint32_t>(target) < tlimit && !stop_requested); \
-        lip = target;                                                     \
+        CHECK(!stop_requested);                                           \
+        lip = (t);                                                        \
     }
 
 #define CMP_eq(a, b) ((a) == (b))
@@ -1114,28 +1113,51 @@ VMFUSED(h_far)
         NEXT;                                                             \
     }
     // jump t, where the slot at t is a jf_gk (jf_lk): the test at t runs
-    // here, as long as that slot still holds it.
+    // here, as long as that slot still holds it. The translation made sure
+    // that t and the test's own target lie in the table.
 #define H_JT(fam, o, tested, address)                                     \
     VMFUSED(h_##fam##_##o) {                                              \
         FUSED_BEGIN(5);                                                   \
         const int32_t t = c[1];                                           \
-        CHECK(static_cast<uint32_t>(t) < tlimit && tc[t] == slot_code[h_##tested##_##o] && ROOM_FOR(2) \
-              && !stop_requested);                                        \
+        CHECK(tc[t] == slot_code[h_##tested##_##o] && ROOM_FOR(2) && !stop_requested); \
         const int32_t* const d = m + t;                                   \
         const int32_t a = (address);                                      \
         CHECK(READABLE(a));                                               \
-        if (CMP_##o(m[a], d[3])) {                                        \
-            lip = t + 7;                                                  \
-        } else {                                                          \
-            const int32_t target = d[6];                                  \
-            CHECK(static_cast<uint32_t>(target) < tlimit && !stop_requested); \
-            lip = target;                                                 \
-        }                                                                 \
+        lip = CMP_##o(m[a], d[3]) ? t + 7 : d[6];                         \
         FUSED_DONE(5);                                                    \
         NEXT;                                                             \
     }
 #define H_JT_GK(fam, o) H_JT(fam, o, jf_gk, d[1])
 #define H_JT_LK(fam, o) H_JT(fam, o, jf_lk, add32(lid, d[1]))
+    // One turn of a counting loop: the step of the counter (an increment, a
+    // decrement, or a compound add or subtract of a constant k), the jump
+    // back to the loop's test t and that test, a jf_gk (jf_lk) of the same
+    // variable, all at once. The new value is compared where it was
+    // computed, without reading it back. `len` is the step's cells before
+    // its jump; a global's cell was found in the image at translation, so
+    // only a local's address needs the full test.
+#define H_FOR(fam, o, tested, len, address, ops, value, writable)         \
+    VMFUSED(h_##fam##_##o) {                                              \
+        FUSED_BEGIN(ops);                                                 \
+        const int32_t t = c[(len) + 1];                                   \
+        const int32_t* const d = m + t;                                   \
+        CHECK(tc[t] == slot_code[h_##tested##_##o] && d[1] == c[1] && ROOM_FOR(2) && !stop_requested); \
+        const int32_t a = (address);                                      \
+        CHECK(writable(a));                                               \
+        const int32_t v = (value);                                        \
+        m[a] = v;                                                         \
+        lip = CMP_##o(v, d[3]) ? t + 7 : d[6];                            \
+        FUSED_DONE(ops);                                                  \
+        NEXT;                                                             \
+    }
+#define H_FS_G_INC(fam, o) H_FOR(fam, o, jf_gk, 4, c[1], 8, add32(m[a], 1), UNSPANNED)
+#define H_FS_G_DEC(fam, o) H_FOR(fam, o, jf_gk, 4, c[1], 8, add32(m[a], -1), UNSPANNED)
+#define H_FS_L_INC(fam, o) H_FOR(fam, o, jf_lk, 4, add32(lid, c[1]), 8, add32(m[a], 1), WRITABLE)
+#define H_FS_L_DEC(fam, o) H_FOR(fam, o, jf_lk, 4, add32(lid, c[1]), 8, add32(m[a], -1), WRITABLE)
+#define H_FK_G_ADD(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, add32(m[a], c[3]), UNSPANNED)
+#define H_FK_G_SUB(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, sub32(m[a], c[3]), UNSPANNED)
+#define H_FK_L_ADD(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, add32(m[a], c[3]), WRITABLE)
+#define H_FK_L_SUB(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, sub32(m[a], c[3]), WRITABLE)
 
     FUSE_CMP_OPS(H_JF_GK, jf_gk)
     FUSE_CMP_OPS(H_JF_LK, jf_lk)
@@ -1144,6 +1166,14 @@ VMFUSED(h_far)
     FUSE_CMP_OPS(H_JF, jf)
     FUSE_CMP_OPS(H_JT_GK, jt_gk)
     FUSE_CMP_OPS(H_JT_LK, jt_lk)
+    FUSE_CMP_OPS(H_FS_G_INC, fs_g_inc)
+    FUSE_CMP_OPS(H_FS_G_DEC, fs_g_dec)
+    FUSE_CMP_OPS(H_FS_L_INC, fs_l_inc)
+    FUSE_CMP_OPS(H_FS_L_DEC, fs_l_dec)
+    FUSE_CMP_OPS(H_FK_G_ADD, fk_g_add)
+    FUSE_CMP_OPS(H_FK_G_SUB, fk_g_sub)
+    FUSE_CMP_OPS(H_FK_L_ADD, fk_l_add)
+    FUSE_CMP_OPS(H_FK_L_SUB, fk_l_sub)
     FUSE_BIN_OPS(H_GK, gk)
     FUSE_BIN_OPS(H_LK, lk)
     FUSE_BIN_OPS(H_GG, gg)
