@@ -373,6 +373,10 @@ void* QOR_LoadDll(char* name)
         if (const char* why = dlerror()) std::fprintf(stderr, "%s\n", why);
         return nullptr;
     }
+    // A plug-in may read the translucency table at any time through its
+    // exported address: from now on it is kept built.
+    ghost_eager = true;
+    ghost_ready();
     void* const outer = loading;
     loading = h;
     auto main_entry = reinterpret_cast<MainEntry>(find_entry(h, kMainNames));
