@@ -415,6 +415,7 @@ bool read_sound_file(int32_t name_value, int missing_error, uint8_t** bytes, std
     std::FILE* f = fits ? qor_open_file(spelling.data()) : nullptr;
     game_slashes(name_value);
     if (!f) {
+        report_not_found(name, Searched::pack_folder_and_archive);
         e(missing_error);
         *result = -1;
         return false;

@@ -12,6 +12,7 @@
 
 #include "files/blocks.h"
 #include "files/dos_names.h"
+#include "files/lookup.h"
 #include "files/packfile.h"
 #include "files/readfile.h"
 #include "vm/builtin_args.h"
@@ -204,7 +205,11 @@ void bi_fopen()
         if (errno == EMFILE || errno == ENFILE) too_many = true;
     }
     if (!f) {
-        if (too_many) e(169);
+        if (too_many) {
+            e(169);
+        } else if (mode[0] == 'r') {
+            report_not_found(name, Searched::folder_only);
+        }
         return builtin_result(2, 0);
     }
     for (int slot = 0; slot < tabfiles_count; ++slot) {

@@ -1,7 +1,10 @@
 #include "files/lookup.h"
 
+#include <unistd.h>
+
 #include "files/archive.h"
 #include "files/dos_names.h"
+#include "files/packfile.h"
 #include "files/readfile.h"
 
 namespace {
@@ -55,6 +58,18 @@ std::FILE* qor_open_file(char* name, uint64_t limit, bool* too_large)
     if (too_large && *too_large) return nullptr;   // found, but the caller could not take it
     std::printf("failed to load %s\n", tries[7].c_str());
     return nullptr;
+}
+
+void report_not_found(const std::string& name, Searched searched)
+{
+    char folder[4097];
+    std::string where = "the folder ";
+    where += getcwd(folder, sizeof folder) ? folder : ".";
+    if (searched == Searched::pack_folder_and_archive && npackfiles > 0) where += ", the pack file";
+    if (searched != Searched::folder_only && (datastartpos != 0 || regular_file_size("data.qor") >= 0))
+        where += ", the data archive";
+    std::fflush(stdout);
+    std::fprintf(stderr, "qora: %s: not found (looked in %s)\n", name.c_str(), where.c_str());
 }
 
 void lookup_reset()

@@ -237,6 +237,7 @@ void bi_load()
         return builtin_result(2, 0);
     }
     if (!f) {
+        report_not_found(name, Searched::folder_and_archive);
         std::printf("not found");
         return builtin_result(2, 0);
     }

@@ -119,6 +119,7 @@ Read read_whole(const std::string& name, int not_found, size_t prefix = 0, int n
     buffer.push_back(0);
     std::FILE* f = qor_open_file(buffer.data());
     if (!f) {
+        report_not_found(name, Searched::pack_folder_and_archive);
         r.error = not_found;
         return r;
     }
