@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "files/archive.h"
+#include "files/confine.h"
 #include "files/dos_names.h"
 #include "files/packfile.h"
 #include "files/readfile.h"
@@ -10,6 +11,9 @@
 namespace {
 
 std::FILE* fout = nullptr;
+// The last lookup was refused for leaving the game's folder (and said so):
+// its caller's not-found line is not printed as well.
+bool refused_outside = false;
 
 void open_log()
 {
@@ -38,13 +42,18 @@ std::vector<std::string> lookup_spellings(const std::string& name)
 std::FILE* qor_open_file(char* name, uint64_t limit, bool* too_large)
 {
     open_log();
+    refused_outside = false;
     if (!name || !*name) return nullptr;
     for (char* p = name; *p; ++p)
         if (*p == '\\') *p = '/';
+    if (!game_path_ok(name)) {
+        refused_outside = true;
+        return nullptr;
+    }
     const std::vector<std::string> tries = lookup_spellings(name);
     if (std::string(name).size() <= max_name_len) {
         for (const std::string& s : tries) {
-            if (s.empty()) continue;
+            if (s.empty() || !game_path_inside(s)) continue;
             if (std::FILE* f = open_regular_file(s.c_str(), "rb")) return f;
         }
         if (std::FILE* f = memz_open_file(name, limit, too_large)) {
@@ -62,6 +71,10 @@ std::FILE* qor_open_file(char* name, uint64_t limit, bool* too_large)
 
 void report_not_found(const std::string& name, Searched searched)
 {
+    if (refused_outside) {
+        refused_outside = false;
+        return;
+    }
     char folder[4097];
     std::string where = "the folder ";
     where += getcwd(folder, sizeof folder) ? folder : ".";
@@ -76,4 +89,5 @@ void lookup_reset()
 {
     if (fout) std::fclose(fout);
     fout = nullptr;
+    refused_outside = false;
 }

@@ -21,6 +21,7 @@
 #include "render/sprite.h"
 #include "scene/mode7.h"
 #include "scene/scroll.h"
+#include "files/confine.h"
 #include "video/colors.h"
 #include "video/screen.h"
 #include "vm/errors.h"
@@ -367,7 +368,7 @@ void* QOR_LoadDll(char* name)
     char path[kPluginPathLen];
     std::snprintf(path, sizeof path, "./%s", name);
     std::printf("Loading dll [%s]\n", path);
-    void* h = dlopen(path, RTLD_LAZY);
+    void* h = game_path_ok(path) ? dlopen(path, RTLD_LAZY) : nullptr;
     if (!h) {
         std::puts("Not found");
         if (const char* why = dlerror()) std::fprintf(stderr, "%s\n", why);

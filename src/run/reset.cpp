@@ -5,6 +5,7 @@
 #include "audio/sound.h"
 #include "files/archive.h"
 #include "files/blocks.h"
+#include "files/confine.h"
 #include "files/fileio.h"
 #include "files/lookup.h"
 #include "files/packfile.h"
@@ -49,6 +50,7 @@ void files_reset()
     packptr = nullptr;   // its reader handed it over to the caller
     packfile_reset();
     lookup_reset();
+    confine_reset();
 }
 
 }  // namespace
