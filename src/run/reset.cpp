@@ -25,6 +25,7 @@
 #include "scene/scroll.h"
 #include "video/colors.h"
 #include "video/screen.h"
+#include "vm/budget.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
 #include "vm/interpreter.h"
@@ -83,4 +84,5 @@ void reset_subsystems()
     plugins_reset();
     frame_loop_reset();
     demo = 0;
+    budget_reset();   // last: the resets above free what the budget counted
 }

@@ -54,8 +54,12 @@ TEST_F(Confine, PathsThatLeaveTheFolderAreRefusedByEveryBuiltIn)
         int32_t refused;   // the built-in's answer
     };
     const std::string abs_secret = outside + "/secret.txt";
+    // Names beside the scratch folder, of this test's own (the folder above
+    // is shared).
+    const std::string own = fs::path(scratch).filename().string();
+    const std::string made = "../" + own + "_made.txt", made_a = "../" + own + "_made_a";
     const Case cases[] = {
-        {"fopen .. for writing", [&] { return call("fopen", {s("../made.txt"), s2("w")}); }, 0},
+        {"fopen .. for writing", [&] { return call("fopen", {s(made), s2("w")}); }, 0},
         {"fopen an absolute path", [&] { return call("fopen", {s(abs_secret), s2("r")}); }, 0},
         {"fopen through a linked folder", [&] { return call("fopen", {s("link_out/secret.txt"), s2("r")}); }, 0},
         {"fopen a linked file", [&] { return call("fopen", {s("link_file"), s2("r+")}); }, 0},
@@ -64,7 +68,7 @@ TEST_F(Confine, PathsThatLeaveTheFolderAreRefusedByEveryBuiltIn)
         {"load a linked file", [&] { return call("load", {s("link_file"), kData}); }, 0},
         {"load_pal a linked file", [&] { return call_ignoring(102, "load_pal", {s("link_file")}); }, 0},
         {"load_pcm an absolute path", [&] { return call_ignoring(128, "load_pcm/wav", {s(abs_secret), 0}); }, -1},
-        {"mkdir ..", [&] { return call("mkdir", {s("../made_a/b")}) + (fs::exists(scratch + "/../made_a") ? 1 : 0); }, 0},
+        {"mkdir ..", [&] { return call("mkdir", {s(made_a + "/b")}) + (fs::exists(scratch + "/" + made_a) ? 1 : 0); }, 0},
         {"mkdir through a linked folder", [&] { return call("mkdir", {s("link_out/made")}) + (fs::exists(outside + "/made") ? 1 : 0); }, 0},
         {"chdir ..", [&] { return call("chdir", {s("..")}); }, 0},
         {"chdir an absolute path", [&] { return call("chdir", {s(outside)}); }, 0},
@@ -86,8 +90,8 @@ TEST_F(Confine, PathsThatLeaveTheFolderAreRefusedByEveryBuiltIn)
     // Nothing outside was created or changed.
     EXPECT_EQ(read_file(abs_secret), (std::vector<uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));
     EXPECT_FALSE(fs::exists(outside + "/new.txt"));
-    EXPECT_FALSE(fs::exists(scratch + "/../made.txt"));
-    EXPECT_FALSE(fs::exists(scratch + "/../made_a"));
+    EXPECT_FALSE(fs::exists(scratch + "/" + made));
+    EXPECT_FALSE(fs::exists(scratch + "/" + made_a));
 }
 
 TEST_F(Confine, APluginFromOutsideIsNotLoaded)
