@@ -13,6 +13,7 @@
 #include "files/lookup.h"
 #include "files/dos_names.h"
 #include "files/packfile.h"
+#include "vm/budget.h"
 #include "vm/call.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
@@ -217,6 +218,11 @@ int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
         std::printf("Mix_LoadWAV: %s\n", refusal);
         return -1;
     }
+    if (!budget_fits(chunk->alen)) {   // the memory budget counts the converted sound
+        Mix_FreeChunk(chunk);
+        return -1;
+    }
+    budget_add(chunk, chunk->alen);
     AudioLock lock;
     sonido[slot].used = 1;
     sonido[slot].chunk = chunk;
@@ -241,6 +247,7 @@ void UnloadSound(int32_t sound)
         }
         sonido[sound] = Sonido{};
     }
+    budget_remove(chunk);
     Mix_FreeChunk(chunk);
 }
 
@@ -383,8 +390,9 @@ int LoadSong(const uint8_t* bytes, std::size_t length, int32_t loop)
     int slot = 0;
     while (slot < song_slots && cancion[slot].bytes) ++slot;
     if (slot == song_slots) return -1;
-    uint8_t* copy = static_cast<uint8_t*>(std::malloc(length ? length : 1));
+    uint8_t* copy = budget_fits(length) ? static_cast<uint8_t*>(std::malloc(length ? length : 1)) : nullptr;
     if (!copy) return -1;
+    budget_add(copy, length);
     if (length) std::memcpy(copy, bytes, length);
     Cancion& c = cancion[slot];
     c.bytes = copy;
@@ -413,6 +421,7 @@ void UnloadSong(int32_t song)
     Cancion& c = cancion[song];
     if (c.music) Mix_FreeMusic(c.music);   // stops it when it plays
     if (c.rw) SDL_RWclose(c.rw);   // closing frees a memory stream (with all its layers)
+    budget_remove(c.bytes);
     std::free(c.bytes);
     c = Cancion{};
 }
@@ -450,6 +459,7 @@ bool read_sound_file(int32_t name_value, int missing_error, uint8_t** bytes, std
     std::FILE* f = fits ? qor_open_file(spelling.data()) : nullptr;
     game_slashes(name_value);
     if (!f) {
+        report_not_found(name, Searched::pack_folder_and_archive);
         e(missing_error);
         *result = -1;
         return false;
@@ -457,7 +467,7 @@ bool read_sound_file(int32_t name_value, int missing_error, uint8_t** bytes, std
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
-    uint8_t* data = size >= 0 && size <= sound_file_limit
+    uint8_t* data = size >= 0 && size <= sound_file_limit && budget_fits(static_cast<uint64_t>(size))
                         ? static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1))
                         : nullptr;
     if (!data) {

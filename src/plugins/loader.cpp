@@ -21,6 +21,7 @@
 #include "render/sprite.h"
 #include "scene/mode7.h"
 #include "scene/scroll.h"
+#include "files/confine.h"
 #include "video/colors.h"
 #include "video/screen.h"
 #include "vm/errors.h"
@@ -368,12 +369,16 @@ void* QOR_LoadDll(char* name)
     char path[kPluginPathLen];
     std::snprintf(path, sizeof path, "./%s", name);
     trace_line("Loading dll [%s]\n", path);
-    void* h = dlopen(path, RTLD_LAZY);
+    void* h = game_path_ok(path) ? dlopen(path, RTLD_LAZY) : nullptr;
     if (!h) {
         trace_line("Not found\n");
         if (const char* why = dlerror()) std::fprintf(stderr, "%s\n", why);
         return nullptr;
     }
+    // A plug-in may read the translucency table at any time through its
+    // exported address: from now on it is kept built.
+    ghost_eager = true;
+    ghost_ready();
     void* const outer = loading;
     loading = h;
     auto main_entry = reinterpret_cast<MainEntry>(find_entry(h, kMainNames));

@@ -14,6 +14,7 @@
 
 #include "audio/sound.h"
 #include "files/archive.h"
+#include "files/confine.h"
 #include "files/readfile.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
@@ -508,6 +509,8 @@ void qora_main(int arg_count, char** args)
     } else if (arg_count < 2 && chdir("resources") != 0) {
         // The working directory stays as it was.
     }
+    // The game sees this folder and what is below it.
+    set_game_root(".");
     if (appended) program_name = self;
     errno = 0;
     const int64_t length = regular_file_size(program);

@@ -5,6 +5,7 @@
 #include "audio/sound.h"
 #include "files/archive.h"
 #include "files/blocks.h"
+#include "files/confine.h"
 #include "files/fileio.h"
 #include "files/lookup.h"
 #include "files/packfile.h"
@@ -26,6 +27,7 @@
 #include "scene/scroll.h"
 #include "video/colors.h"
 #include "video/screen.h"
+#include "vm/budget.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
 #include "vm/interpreter.h"
@@ -51,6 +53,7 @@ void files_reset()
     packptr = nullptr;   // its reader handed it over to the caller
     packfile_reset();
     lookup_reset();
+    confine_reset();
 }
 
 }  // namespace
@@ -85,4 +88,5 @@ void reset_subsystems()
     capture_reset();
     run_options = RunOptions{};
     demo = 0;
+    budget_reset();   // last: the resets above free what the budget counted
 }
