@@ -409,6 +409,10 @@ void take_run_options(int* arg_count, char*** args)
     if (run_options.unattended()) {
         if (!is_set("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
         if (!is_set("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // An invisible window at scale 1: scaling it up for nobody costs
+        // most of a frame's time.
+        if (std::strcmp(std::getenv("SDL_VIDEODRIVER"), "dummy") == 0 && !is_set("QORA_SCALE"))
+            setenv("SDL12COMPAT_WINDOW_SCALING", "1", 0);
     }
 }
 
