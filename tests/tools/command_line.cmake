@@ -22,6 +22,7 @@ endforeach()
 execute_process(COMMAND ${QORA} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 expect("qora --help status" "${rc}" "0")
 foreach(part "usage: qora GAME.qor" QORA_SCALE QORA_KEYBOARD QORA_SKIP_SPLASH QORA_UNPACED SDL_VIDEODRIVER
+        --frames --capture --capture-every --hash --input --record --seed
         "Control+Escape" "Alt+X" "Alt+Enter" "Control+Alt+P" "Control+Alt+0" "Control+Alt+9" "videoout.txt")
     string(FIND "${out}" "${part}" at)
     if(at LESS 0)
