@@ -1,5 +1,6 @@
 #include "input/keyboard.h"
 
+#include "input/events.h"
 #include "input/joystick.h"
 
 #include <SDL.h>
@@ -18,6 +19,10 @@ using namespace layout;
 uint8_t kbdFLAGS[kKeyCodes] = {};
 uint8_t sdl2key[kKeySymbols] = {};
 int32_t alt_x = 0;
+
+bool input_at_frame_start_only = false;
+bool frame_poll_open = false;
+void (*event_seen)(const SDL_Event& ev) = nullptr;
 
 namespace {
 
@@ -150,9 +155,8 @@ void kbdInit()
 
 void kbdReset() {}
 
-void checkmod(int mod)
+int32_t modifier_bits(int mod)
 {
-    if (mod == 0) return;
     int32_t bits = 0;
     if (mod & (KMOD_LCTRL | KMOD_RCTRL)) bits |= 0x04;
     if (mod & KMOD_RSHIFT) bits |= 0x01;
@@ -160,26 +164,52 @@ void checkmod(int mod)
     if (mod & (KMOD_RALT | KMOD_LALT)) bits |= 0x08;
     if (mod & KMOD_CAPS) bits |= 0x40;
     if (mod & KMOD_NUM) bits |= 0x20;
-    mem[shift_state] |= bits;
+    return bits;
+}
+
+void checkmod(int mod)
+{
+    if (mod == 0) return;
+    mem[shift_state] |= modifier_bits(mod);
+}
+
+int sym_of_code(int code)
+{
+    if (code <= 0 || code >= kKeyCodes) return SDLK_UNKNOWN;
+    for (int s = SDLK_1; s <= SDLK_9; ++s)
+        if (2 + s - SDLK_1 == code) return s;
+    for (int s = SDLK_F1; s <= SDLK_F10; ++s)
+        if (59 + s - SDLK_F1 == code) return s;
+    for (const KeyEntry& k : key_table)
+        if (k.code == code) return k.sym;
+    return SDLK_UNKNOWN;
+}
+
+void handle_event(const SDL_Event& ev)
+{
+    switch (ev.type) {
+    case SDL_QUIT: alt_x = 1; break;
+    case SDL_KEYDOWN: key_down(ev.key.keysym); break;
+    case SDL_KEYUP: key_released(ev.key.keysym); break;
+    case SDL_MOUSEMOTION:
+        mem[mouse + 0] = ev.motion.x;
+        mem[mouse + 1] = ev.motion.y;
+        break;
+    case SDL_MOUSEBUTTONDOWN: mouse_button(ev.button.button, 1); break;
+    case SDL_MOUSEBUTTONUP: mouse_button(ev.button.button, 0); break;
+    default: break;
+    }
+    if ((mem[shift_state] & 0x08) && mem[scan_code] == 45) alt_x = 1;
 }
 
 void tecla()
 {
+    // Recorded and scripted runs take input at the frame start only.
+    if (input_at_frame_start_only && !frame_poll_open) return;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
-        switch (ev.type) {
-        case SDL_QUIT: alt_x = 1; break;
-        case SDL_KEYDOWN: key_down(ev.key.keysym); break;
-        case SDL_KEYUP: key_released(ev.key.keysym); break;
-        case SDL_MOUSEMOTION:
-            mem[mouse + 0] = ev.motion.x;
-            mem[mouse + 1] = ev.motion.y;
-            break;
-        case SDL_MOUSEBUTTONDOWN: mouse_button(ev.button.button, 1); break;
-        case SDL_MOUSEBUTTONUP: mouse_button(ev.button.button, 0); break;
-        default: break;
-        }
-        if ((mem[shift_state] & 0x08) && mem[scan_code] == 45) alt_x = 1;
+        if (event_seen) event_seen(ev);
+        handle_event(ev);
     }
 }
 
@@ -230,5 +260,7 @@ void input_reset()
     std::memset(release_waits, 0, sizeof release_waits);
     releases = 0;
     alt_x = 0;
+    input_at_frame_start_only = frame_poll_open = false;
+    event_seen = nullptr;
     joystick_reset();
 }

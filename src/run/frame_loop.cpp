@@ -10,6 +10,7 @@
 #include "input/joystick.h"
 #include "input/mouse.h"
 #include "input/keyboard.h"
+#include "input/script.h"
 #include "plugins/loader.h"
 #include "render/frame.h"
 #include "run/capture.h"
@@ -212,7 +213,7 @@ void frame_start()
     mem[ascii] = 0;
     mem[scan_code] = 0;
     release_tapped_keys();
-    tecla();
+    poll_frame_input(frames_run);
     screen_saver();
     remove_killed_processes();
     advance_timers();

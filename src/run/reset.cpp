@@ -13,6 +13,7 @@
 #include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "input/keyboard.h"
+#include "input/script.h"
 #include "plugins/loader.h"
 #include "render/frame.h"
 #include "render/set_mode.h"
@@ -82,6 +83,7 @@ void reset_subsystems()
     init_mode7();
     init_drawings();
     input_reset();
+    input_script_reset();
     sound_reset();
     plugins_reset();
     frame_loop_reset();
