@@ -61,7 +61,7 @@
 
 .process main
     .private k
-    private_skip
+    private_init                        ; every private starts at 0 (a reused block keeps old values otherwise)
     push 30                             ; 30 frames a second, up to two skipped
     push 2
     call_builtin_drop set_fps
@@ -210,7 +210,7 @@
 .process watcher
     .private moved
     .private k
-    private_skip
+    private_init
 .turn:
     push frame_no
     pre_inc
@@ -220,7 +220,9 @@
     jump_false .no_escape
     call_process finish
 .no_escape:
-    push_global frame_limit
+    push_global frame_limit             ; (a test looks at bit 0 only: compare first)
+    push 0
+    ne
     jump_false .no_limit
     push_global frame_no
     push_global frame_limit
@@ -346,7 +348,7 @@
 .function title
     .private k
     .private t
-    private_skip
+    private_init
     push restore_type                   ; a put_screen background: restore it whole every frame
     store_k 1
     push_global gfx
@@ -560,7 +562,7 @@
     .private phase
     .private radius
     .private spin
-    private_skip
+    private_init
     params 1
     param_local k
     push_local_addr file
@@ -651,7 +653,7 @@
 ; The banner written into a graphic, swaying and breathing under the title.
 .process banner
     .private t
-    private_skip
+    private_init
     push_local_addr file
     store_k 0
     push_local_addr graphic
@@ -695,7 +697,7 @@
 .function maze
     .private k
     .private t
-    private_skip
+    private_init
     push restore_type                   ; the plane covers the screen: nothing to restore
     store_k 0
     push 0
@@ -871,8 +873,10 @@
     .private tx
     .private ty
     .private speed
+    .private best
+    .private other
     .private int route[ROUTE_CELLS]
-    private_skip
+    private_init
     params 2
     param_local x
     param_local y
@@ -903,6 +907,8 @@
     mul
     store_pop
     push_global shield
+    push 0
+    ne
     jump_false .shielded
     push shield
     pre_dec
@@ -919,18 +925,37 @@
     eq
     or
     jump_false .have_target
-    push_local_addr target
+    push_local_addr target              ; the nearest coin
+    store_k 0
+    push_local_addr best
+    store_k 1000000
+.scan:
+    push_local_addr other
     push coin
     call_builtin get_id
     store_pop
-    push_local target
-    jump_false .again
-    jump .picked
-.again:
-    push_local_addr target
-    push coin
-    call_builtin get_id
+    push_local other
+    jump_false .picked
+    push_local_addr tx
+    push_local x
+    push_local y
+    push_local other
+    field_k x
+    push_local other
+    field_k y
+    call_builtin fget_dist
     store_pop
+    push_local tx
+    push_local best
+    lt
+    jump_false .scan
+    push_local_addr best
+    push_local tx
+    store_pop
+    push_local_addr target
+    push_local other
+    store_pop
+    jump .scan
 .picked:
     push retarget
     store_k 0
@@ -965,6 +990,8 @@
     push_local_addr idx
     store_k 0
     push_local npts
+    push 0
+    ne
     jump_false .lost
     jump .follow
 .lost:
@@ -1053,6 +1080,8 @@
     pop
 .keys_only:
     push_local dx
+    push 0
+    ne
     jump_false .vertical
     push_global gfx
     push GRID
@@ -1073,6 +1102,8 @@
     pop
 .vertical:
     push_local dy
+    push 0
+    ne
     jump_false .turned
     push_global gfx
     push GRID
@@ -1093,7 +1124,11 @@
     pop
 .turned:
     push_local dx
+    push 0
+    ne
     push_local dy
+    push 0
+    ne
     or
     jump_false .trail
     push_local_addr speed
@@ -1109,9 +1144,9 @@
     push_local tick                     ; a puff of exhaust every third frame
     push 3
     mod
-    jump_false .puff
-    jump .engine
-.puff:
+    push 0
+    eq
+    jump_false .engine
     push_local x
     push_local y
     call_process puff
@@ -1159,7 +1194,7 @@
 ; coin(): waits on a random free cell until the ship touches it.
 .process coin
     .private t
-    private_skip
+    private_init
     push_local_addr coord_type
     store_k 1
     push_local_addr file
@@ -1242,7 +1277,7 @@
     .private tx
     .private ty
     .private int route[ROUTE_CELLS]
-    private_skip
+    private_init
     params 2
     param_local x
     param_local y
@@ -1271,9 +1306,9 @@
     pre_inc
     push 30
     mod
-    jump_false .search
-    jump .follow
-.search:
+    push 0
+    eq
+    jump_false .follow
     push_local_addr npts
     push 1
     push_global gfx
@@ -1340,9 +1375,9 @@
     pop
 .touch:
     push_global shield
-    jump_false .can_hit
-    jump .next
-.can_hit:
+    push 0
+    eq
+    jump_false .next
     push ship
     call_builtin collision
     jump_false .next
@@ -1360,7 +1395,7 @@
     push combo
     store_k 0
     push shield
-    store_k 45
+    store_k 60
     push_local_addr x
     push_local home_x
     store_pop
@@ -1376,7 +1411,7 @@
 .function at_least                      ; at_least(v, floor): the greater of the two
     .private v
     .private low
-    private_skip
+    private_init
     params 2
     param_local v
     param_local low
@@ -1422,7 +1457,7 @@
 .function meadow
     .private k
     .private a
-    private_skip
+    private_init
     push restore_type                   ; the sky above the horizon comes from the background
     store_k 1
     push_global gfx
@@ -1561,7 +1596,7 @@
 .process rider
     .private ring
     .private speed
-    private_skip
+    private_init
     push_local_addr coord_type
     store_k 2
     push_local_addr file
@@ -1653,7 +1688,7 @@
 ; float up and down.
 .process prop
     .private t
-    private_skip
+    private_init
     params 3
     param_local graphic
     param_local x
