@@ -59,10 +59,11 @@ demo: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target qora examples
 	@scripts/run-demo $(BUILD)
 
-# Copies the built-in reference and README.md's list of built-ins not built
-# yet, which the build makes, into the source tree.
+# Copies the built-in reference, README.md's list of built-ins not built yet
+# and the key-code table, which the build makes, into the source tree.
 docs: build
 	cmake -DMODE=update -DSOURCE=. -DGENERATED=$(BUILD)/docs -P cmake/BuiltinDocs.cmake
+	cmake -DMODE=update -DMADE=$(BUILD)/docs/keys.md -DCOPY=docs/keys.md -P cmake/DocCopy.cmake
 
 # A Debian package of the run-time, the tools, the docs and the manual pages.
 package: release
