@@ -211,6 +211,7 @@
     .private moved
     .private k
     private_init
+    params 0
 .turn:
     push frame_no
     pre_inc
@@ -654,6 +655,7 @@
 .process banner
     .private t
     private_init
+    params 0
     push_local_addr file
     store_k 0
     push_local_addr graphic
@@ -1195,6 +1197,7 @@
 .process coin
     .private t
     private_init
+    params 0
     push_local_addr coord_type
     store_k 1
     push_local_addr file
@@ -1597,6 +1600,7 @@
     .private ring
     .private speed
     private_init
+    params 0
     push_local_addr coord_type
     store_k 2
     push_local_addr file
