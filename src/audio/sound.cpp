@@ -16,12 +16,15 @@
 #include "vm/call.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
+#include "vm/trace.h"
 
 Sonido sonido[sound_slots];
 Channel channels[channel_room];
 Cancion cancion[song_slots];
 bool audio_open = false;
+bool mixer_held = false;
 int mixer_channels = 0;
+std::atomic<int> mixer_frame_values{0};
 
 namespace {
 
@@ -92,12 +95,12 @@ void print_decoders(int got)
     bool any = false;
     for (const auto& d : decoders) {
         if (got & d.flag) {
-            std::printf("%s", d.name);
+            trace_line("%s", d.name);
             any = true;
         }
     }
-    if (!any) std::printf("None");
-    std::printf("\n");
+    if (!any) trace_line("None");
+    trace_line("\n");
 }
 
 }  // namespace
@@ -109,31 +112,56 @@ void InitSound()
     for (int ch = 0; ch < channel_room; ++ch) clear_channel(channels[ch], ch);
     constexpr int all_decoders = MIX_INIT_FLAC | MIX_INIT_MOD | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLUIDSYNTH;
     const int got = Mix_Init(all_decoders);
-    if ((got & all_decoders) != all_decoders) std::printf("Mix_Init error: %s\n", SDL_GetError());
+    if ((got & all_decoders) != all_decoders) trace_line("Mix_Init error: %s\n", SDL_GetError());
     sdl_audio_started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) != 0) {
         std::fprintf(stderr, "Unable to initialize audio: %s\n", SDL_GetError());
     } else {
         audio_open = true;
-        // The mixer's thread must be gone before the process unloads its
-        // libraries at exit, whichever way the run ends.
-        static bool close_at_exit = false;
-        if (!close_at_exit) close_at_exit = std::atexit(CloseSound) == 0;
+        // The mixer's thread must not run the mixer's code while the
+        // process tears its libraries down at exit, whichever way the run
+        // ends.
+        static bool hold_at_exit = false;
+        if (!hold_at_exit) hold_at_exit = std::atexit(hold_mixer_at_exit) == 0;
         const int n = Mix_AllocateChannels(-1);
         mixer_channels = n < 0 ? 0 : n > channel_room ? channel_room : n;
+        int rate = 0, channel_count = 0;
+        Uint16 format = 0;
+        if (Mix_QuerySpec(&rate, &format, &channel_count) == 0 || channel_count < 1) channel_count = 2;
+        mixer_frame_values.store(channel_count, relaxed);
     }
     print_decoders(got);
+}
+
+// At the process's end the device is not closed: closing it joins the
+// mixer's thread, which first finishes the buffer it is waiting on and then
+// sleeps two more buffers for the device to drain (some 70 ms with
+// 1024-sample buffers, on every exit). Taking the audio lock instead keeps
+// that thread out of the mixer's code, waiting for the lock, until the
+// process is gone.
+void hold_mixer_at_exit()
+{
+    if (!audio_open || mixer_held) return;
+    SDL_LockAudio();
+    mixer_held = true;
+}
+
+void StopSound()
+{
+    if (!audio_open) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
 }
 
 void CloseSound()
 {
     if (audio_open) {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
+        StopSound();
         Mix_CloseAudio();
     }
     audio_open = false;
     mixer_channels = 0;
+    mixer_frame_values.store(0, relaxed);
     // The decoders stay loaded: asking for them again is harmless, while
     // the mixer's own shut-down of them frees one of its blocks twice.
     if (sdl_audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -273,9 +301,14 @@ int IsPlayingSound(int32_t channel)
 
 void freqEffect(int chan, void* stream, int len, void* udata)
 {
+    (void)udata;
     int16_t* out = static_cast<int16_t*>(stream);
-    const int count = len / 2;
-    int i = 0;
+    // Buffer and sound are both sequences of frames of the device's channel
+    // count: a frame's values are copied together, so channels stay apart.
+    const int width = mixer_frame_values.load(relaxed);
+    const int count = len > 0 ? len / 2 : 0;
+    const int frames = width > 0 ? count / width : 0;
+    int i = 0;   // frames written
     if (chan >= 0 && chan < channel_room) {
         Channel& c = channels[chan];
         int32_t f = c.freq.load(relaxed);
@@ -290,15 +323,16 @@ void freqEffect(int chan, void* stream, int len, void* udata)
         const int32_t s = c.sound.load(relaxed);
         const Mix_Chunk* chunk = s >= 0 && s < sound_slots ? sonido[s].chunk : nullptr;
         int32_t p = c.pos.load(relaxed);
-        const int32_t n = chunk ? static_cast<int32_t>(chunk->alen / 2) : 0;
+        const int32_t n = chunk && width > 0 ? static_cast<int32_t>(chunk->alen / 2 / static_cast<Uint32>(width)) : 0;
         if (!c.done.load(relaxed)) {
             float t = 0.0f;
-            if (count > 1 && p >= 0 && p < n) {
+            if (p >= 0 && p < n) {
                 const int16_t* values = reinterpret_cast<const int16_t*>(chunk->abuf);
-                for (; i < count - 1; ++i) {
+                for (; i < frames; ++i) {
                     const int32_t k = p + static_cast<int32_t>(t);
                     if (k >= n) break;
-                    out[i] = values[k];
+                    std::memcpy(out + i * width, values + static_cast<std::ptrdiff_t>(k) * width,
+                                static_cast<std::size_t>(width) * 2);
                     t += speed;
                 }
             }
@@ -313,7 +347,8 @@ void freqEffect(int chan, void* stream, int len, void* udata)
             c.pos.store(p, relaxed);
         }
     }
-    if (count > i) std::memset(out + i, 0, static_cast<std::size_t>(count - i) * 2);
+    const int written = i * width;
+    if (count > written) std::memset(out + written, 0, static_cast<std::size_t>(count - written) * 2);
 }
 
 bool sound_values(int32_t sound, const int16_t** values, std::size_t* count)

@@ -18,6 +18,7 @@
 #include "vm/errors.h"
 #include "vm/memory.h"
 #include "vm/image_strings.h"
+#include "vm/trace.h"
 
 using namespace layout;
 
@@ -85,7 +86,7 @@ int64_t units_up(int64_t bytes, int32_t u)
 
 void create_directory(const std::string& path)
 {
-    std::printf("mkdir %s\n", path.c_str());
+    trace_line("mkdir %s\n", path.c_str());
     ::mkdir(path.c_str(), 0777);
 }
 

@@ -3,6 +3,7 @@
 #include "files/archive.h"
 #include "files/dos_names.h"
 #include "files/readfile.h"
+#include "vm/trace.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::FILE* qor_open_file(char* name, uint64_t limit, bool* too_large)
         }
     }
     if (too_large && *too_large) return nullptr;   // found, but the caller could not take it
-    std::printf("failed to load %s\n", tries[7].c_str());
+    trace_line("failed to load %s\n", tries[7].c_str());
     return nullptr;
 }
 

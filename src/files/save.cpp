@@ -17,6 +17,7 @@
 #include "vm/errors.h"
 #include "vm/memory.h"
 #include "vm/error_texts.h"
+#include "vm/trace.h"
 
 #ifndef QORA_ENCODE_MEMORY_OFFSET
 #define QORA_ENCODE_MEMORY_OFFSET 0x51A7E
@@ -121,7 +122,7 @@ std::FILE* open_save_file(const std::string& raw, std::string* created)
     std::string name = raw;
     for (char& c : name)
         if (c == '\\') c = '/';
-    std::printf("Looking for save file: %s\n", name.c_str());
+    trace_line("Looking for save file: %s\n", name.c_str());
     const NameParts p = _splitpath(name);
     const std::string e = p.ext_bare();
     const std::string first = e.empty() ? p.last : e + '/' + p.last;
@@ -225,7 +226,7 @@ void bi_load()
     }
     std::string name;
     const bool fits = game_string(name_value, &name, max_name_len);
-    std::printf("loading data from: %s\n", name.c_str());
+    trace_line("loading data from: %s\n", name.c_str());
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back(0);
     // An archive member that cannot fit from cell a is not inflated at all.
@@ -237,7 +238,7 @@ void bi_load()
         return builtin_result(2, 0);
     }
     if (!f) {
-        std::printf("not found");
+        trace_line("not found");
         return builtin_result(2, 0);
     }
     std::fseek(f, 0, SEEK_END);

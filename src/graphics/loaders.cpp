@@ -51,6 +51,7 @@ constexpr uint8_t kFntMagic[7] = {'f', 'n', 't', 0x1A, 0x0D, 0x0A, 0x00};
 constexpr int kMapHeader = 1330;      // bytes before a map code's graphic header
 constexpr int kFpgFirstEntry = 1352;
 constexpr int kMapPixels = 1394;      // first point (then pixels) of a MAP file
+constexpr uint8_t kPcxPaletteMark = 12;   // the byte before a PCX file's palette
 constexpr int64_t kFileLimit = int64_t{1} << 30;
 
 bool has_magic(const uint8_t* bytes, size_t length, const uint8_t (&magic)[7])
@@ -198,6 +199,22 @@ void pcx_size(const uint8_t* b, int32_t* w, int32_t* h)
     *h = s16(b + 10) - s16(b + 6) + 1;
 }
 
+// Why a file that looks like a PCX image (its first byte 10, a whole
+// header) does not load, on standard error: the 144 error text alone does
+// not say. Other files get no line.
+void report_pcx_refusal(const std::string& name, const uint8_t* b, size_t length, int32_t w, int32_t h)
+{
+    if (length < 128 || b[0] != 10) return;
+    if (b[2] != 1)
+        std::fprintf(stderr, "qora: %s: PCX with encoding %d; only run-length encoded PCX images load\n",
+                     name.c_str(), b[2]);
+    else if (b[3] != 8 || b[65] != 1)
+        std::fprintf(stderr, "qora: %s: PCX with %d bits and %d planes; only 8-bit single-plane PCX images load\n",
+                     name.c_str(), b[3], b[65]);
+    else
+        std::fprintf(stderr, "qora: %s: PCX of %d x %d pixels; no image to load\n", name.c_str(), w, h);
+}
+
 int32_t load_map_impl(int32_t name_value)
 {
     const std::string name = name_of(name_value);
@@ -239,6 +256,7 @@ int32_t load_map_impl(int32_t name_value)
     int32_t w = 0, h = 0;
     if (es_PCX(bytes, length)) pcx_size(bytes, &w, &h);
     if (!es_PCX(bytes, length) || w < 0 || h < 0 || (w == 0 && h == 0)) {
+        report_pcx_refusal(name, bytes, length, w, h);
         std::free(bytes);
         e(144);
         return kKeepArgument;
@@ -432,7 +450,13 @@ void descomprime_PCX(const uint8_t* bytes, size_t length, uint8_t* pixels, uint8
     }
     // The palette: the 768 bytes after the last packet read, or the file's
     // last 768 bytes when fewer follow it (zeros where the file has none).
+    // When a stray packet follows the image, the last packet read is not
+    // the 12 that marks the palette, while the byte before the file's last
+    // 768 is: the palette is then those last 768 bytes, as load_pal reads it.
     std::memset(pal, 0, 768);
+    if (at + 768 <= length && at > 128 && bytes[at - 1] != kPcxPaletteMark && length >= 769 &&
+        bytes[length - 769] == kPcxPaletteMark)
+        at = length - 768;
     if (at + 768 <= length) {
         for (int k = 0; k < 768; ++k) pal[k] = static_cast<uint8_t>(bytes[at + static_cast<size_t>(k)] >> 2);
     } else {

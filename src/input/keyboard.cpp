@@ -11,6 +11,7 @@
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
+#include "vm/trace.h"
 
 using namespace layout;
 
@@ -57,6 +58,33 @@ uint8_t code_of(int sym)
     return sym >= 0 && sym < kKeySymbols ? sdl2key[sym] : 0;
 }
 
+// Key taps. A key pressed since the frame's poll began and released before
+// it ends would never be seen held: its release waits for the next frame's
+// poll instead (release_tapped_keys), so for one frame it reads as held.
+// A new press of the same key cancels its waiting release.
+uint8_t pressed_this_frame[kKeyCodes] = {};
+int released_mod[kKeyCodes] = {};   // modifiers of the waiting release
+uint8_t release_waits[kKeyCodes] = {};
+uint8_t release_order[kKeyCodes] = {};   // waiting releases, oldest first
+int releases = 0;
+
+void key_up(int mod, uint8_t code)
+{
+    mem[shift_state] = 0;
+    checkmod(mod);
+    kbdFLAGS[code] = 0;
+}
+
+void forget_release(uint8_t code)
+{
+    if (!release_waits[code]) return;
+    release_waits[code] = 0;
+    int k = 0;
+    for (int i = 0; i < releases; ++i)
+        if (release_order[i] != code) release_order[k++] = release_order[i];
+    releases = k;
+}
+
 void key_down(const SDL_keysym& k)
 {
     int32_t& shift = mem[shift_state];
@@ -76,6 +104,19 @@ void key_down(const SDL_keysym& k)
     checkmod(k.mod);
     if (k.unicode <= 127) mem[ascii] = k.unicode;
     kbdFLAGS[code] = 1;
+    pressed_this_frame[code] = 1;
+    forget_release(code);
+}
+
+void key_released(const SDL_keysym& k)
+{
+    const uint8_t code = code_of(k.sym);
+    if (!pressed_this_frame[code]) return key_up(k.mod, code);
+    released_mod[code] = k.mod;
+    if (!release_waits[code]) {
+        release_waits[code] = 1;
+        release_order[releases++] = code;
+    }
 }
 
 void mouse_button(uint8_t button, int32_t state)
@@ -92,7 +133,7 @@ void mouse_button(uint8_t button, int32_t state)
 
 void sdlkeyinit()
 {
-    std::printf("SDL KEY INIT\n");
+    trace_line("SDL KEY INIT\n");
     SDL_EnableUNICODE(1);
     SDL_EnableKeyRepeat(500, 30);
     for (auto& c : sdl2key) c = 0;
@@ -128,11 +169,7 @@ void tecla()
         switch (ev.type) {
         case SDL_QUIT: alt_x = 1; break;
         case SDL_KEYDOWN: key_down(ev.key.keysym); break;
-        case SDL_KEYUP:
-            mem[shift_state] = 0;
-            checkmod(ev.key.keysym.mod);
-            kbdFLAGS[code_of(ev.key.keysym.sym)] = 0;
-            break;
+        case SDL_KEYUP: key_released(ev.key.keysym); break;
         case SDL_MOUSEMOTION:
             mem[mouse + 0] = ev.motion.x;
             mem[mouse + 1] = ev.motion.y;
@@ -143,6 +180,17 @@ void tecla()
         }
         if ((mem[shift_state] & 0x08) && mem[scan_code] == 45) alt_x = 1;
     }
+}
+
+void release_tapped_keys()
+{
+    for (int i = 0; i < releases; ++i) {
+        const uint8_t code = release_order[i];
+        release_waits[code] = 0;
+        key_up(released_mod[code], code);
+    }
+    releases = 0;
+    std::memset(pressed_this_frame, 0, sizeof pressed_this_frame);
 }
 
 // key(code) -> 1 while held. Codes outside 1..127: error 101, the argument
@@ -160,6 +208,9 @@ void bi_key()
 void input_reset()
 {
     for (auto& k : kbdFLAGS) k = 0;
+    std::memset(pressed_this_frame, 0, sizeof pressed_this_frame);
+    std::memset(release_waits, 0, sizeof release_waits);
+    releases = 0;
     alt_x = 0;
     joystick_reset();
 }

@@ -16,7 +16,14 @@ extern int32_t alt_x;                 // quit request (window closed, Alt+X)
 void kbdInit();
 void sdlkeyinit();
 // Drains the SDL event queue into the keyboard state and the mouse record.
+// The release of a key pressed since the last release_tapped_keys waits for
+// the next one, so that a key tapped between two frames reads as held for
+// one frame.
 void tecla();
+// Applies the releases that tecla kept waiting, in their order, and starts
+// a new frame's count of pressed keys: the frame start calls it right before
+// its poll, and so does every wait for a key's release.
+void release_tapped_keys();
 // ORs the bits of the SDL modifier set `mod` into `shift_state`.
 void checkmod(int mod);
 void kbdReset();

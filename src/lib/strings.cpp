@@ -1,5 +1,6 @@
 #include "lib/strings.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -270,9 +271,10 @@ void bi_strdel()
 void bi_itoa()
 {
     int32_t& x = builtin_params(1)[0];
+    // to_chars: the same digits as printf's "%d" without parsing a format.
     char digits[16];
-    const int len = std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(x));
+    const auto end = std::to_chars(digits, digits + sizeof digits, x).ptr;
     const int32_t r = next_temp_string();
-    string_store(r, reinterpret_cast<const uint8_t*>(digits), len);
+    string_store(r, reinterpret_cast<const uint8_t*>(digits), static_cast<int32_t>(end - digits));
     x = r;
 }

@@ -28,6 +28,7 @@
 #include "vm/memory.h"
 #include "vm/processes.h"
 #include "vm/image_strings.h"
+#include "vm/trace.h"
 
 ExportEntry* pool = nullptr;
 const char* dll_error = nullptr;
@@ -341,7 +342,7 @@ void CMP_export(const char* name, void (*function)(), int32_t nparams)
         std::printf("Plug-in function %s refused: %d parameters\n", name, nparams);
         return;
     }
-    std::printf("%s[%d] %x %d \n", name, nExt, static_cast<unsigned>(reinterpret_cast<uintptr_t>(function)),
+    trace_line("%s[%d] %x %d \n", name, nExt, static_cast<unsigned>(reinterpret_cast<uintptr_t>(function)),
                 nparams);
     const int k = nExt++;
     plugin_fn[k] = function;
@@ -360,16 +361,16 @@ void* QOR_LoadDll(char* name)
     dll_error = nullptr;
     // A name that does not fit the path is refused, never cut into another.
     if (std::strlen(name) + 3 > static_cast<std::size_t>(kPluginPathLen)) {
-        std::printf("Loading dll [./%s]\n", name);
-        std::puts("Not found");
+        trace_line("Loading dll [./%s]\n", name);
+        trace_line("Not found\n");
         return nullptr;
     }
     char path[kPluginPathLen];
     std::snprintf(path, sizeof path, "./%s", name);
-    std::printf("Loading dll [%s]\n", path);
+    trace_line("Loading dll [%s]\n", path);
     void* h = dlopen(path, RTLD_LAZY);
     if (!h) {
-        std::puts("Not found");
+        trace_line("Not found\n");
         if (const char* why = dlerror()) std::fprintf(stderr, "%s\n", why);
         return nullptr;
     }

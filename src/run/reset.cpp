@@ -15,9 +15,11 @@
 #include "plugins/loader.h"
 #include "render/frame.h"
 #include "render/set_mode.h"
+#include "run/capture.h"
 #include "run/frame_loop.h"
 #include "run/listing.h"
 #include "run/loader.h"
+#include "run/options.h"
 #include "scene/draw.h"
 #include "scene/path_find.h"
 #include "scene/mode7.h"
@@ -71,6 +73,7 @@ void reset_subsystems()
     clear_fonts_and_texts();
     frame_reset();
     stop_scroll_plane = stop_mode7_plane = nullptr;
+    reset_set_mode();
     ia_reset();
     scroll_reset();
     init_mode7();
@@ -79,5 +82,7 @@ void reset_subsystems()
     sound_reset();
     plugins_reset();
     frame_loop_reset();
+    capture_reset();
+    run_options = RunOptions{};
     demo = 0;
 }

@@ -216,11 +216,15 @@ void circulo(bool filled, int64_t x0, int64_t y0, int64_t x1, int64_t y1)
         for (int k = 0; k < n; ++k) both_rows(rec[k], rec[k].left, rec[k].right);
         return;
     }
+    // Outline: a row clearly wider than the one nearer the top draws its
+    // left run up to and including that row's left end, and its right run
+    // from one past that row's right end; so the left side of a widening
+    // row reaches one pixel further in than the right side.
     for (int k = n - 1; k >= 1; --k) {
         const EllipseRow& e = rec[k];
         const EllipseRow& before = rec[k - 1];
         if (e.right > before.right + 1) {
-            both_rows(e, e.left, before.left - 1);
+            both_rows(e, e.left, before.left);
             both_rows(e, before.right + 1, e.right);
         } else {
             both_rows(e, e.left, e.left);

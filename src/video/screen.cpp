@@ -191,7 +191,8 @@ void svmode()
         mode_set_once = true;
         log_versions();
         const char* skip = std::getenv("QORA_SKIP_SPLASH");
-        splashtime = skip && *skip && std::strcmp(skip, "0") != 0 ? 0 : 1000;
+        // Deterministic runs start with their first frame, without the splash.
+        splashtime = deterministic_run || (skip && *skip && std::strcmp(skip, "0") != 0) ? 0 : 1000;
         oldticks = static_cast<int32_t>(tick_source());
         on_exit_restore(rvmode);
     }
@@ -368,6 +369,11 @@ void save_display_bmp(const char* name)
 }
 
 void retrazo() {}
+
+const uint8_t* shown_colours()
+{
+    return shown_palette;
+}
 
 bool video_open()
 {

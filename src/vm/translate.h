@@ -42,6 +42,14 @@
     F(jf, FUSE_CMP_OPS, 3, 2)         /* cmp; jump_false t */                              \
     F(jt_gk, FUSE_CMP_OPS, 2, 5)      /* jump to a jf_gk: the loop's test done at once */  \
     F(jt_lk, FUSE_CMP_OPS, 2, 5)      /* jump to a jf_lk */                                \
+    F(fs_g_inc, FUSE_CMP_OPS, 6, 8)   /* push a; step; pop; jump to a jf_gk testing a */   \
+    F(fs_g_dec, FUSE_CMP_OPS, 6, 8)                                                        \
+    F(fs_l_inc, FUSE_CMP_OPS, 6, 8)   /* push_local_addr l; step; pop; jump to a jf_lk on l */ \
+    F(fs_l_dec, FUSE_CMP_OPS, 6, 8)                                                        \
+    F(fk_g_add, FUSE_CMP_OPS, 8, 9)   /* push a; push k; op_to; pop; jump to a jf_gk on a */ \
+    F(fk_g_sub, FUSE_CMP_OPS, 8, 9)                                                        \
+    F(fk_l_add, FUSE_CMP_OPS, 8, 9)   /* the same on a local l and a jf_lk */              \
+    F(fk_l_sub, FUSE_CMP_OPS, 8, 9)                                                        \
     F(gk, FUSE_BIN_OPS, 5, 3)         /* push_global g; push k; op */                      \
     F(lk, FUSE_BIN_OPS, 5, 3)         /* push_local l; push k; op */                       \
     F(gg, FUSE_BIN_OPS, 5, 3)         /* push_global g; push_global h; op */               \

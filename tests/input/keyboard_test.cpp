@@ -2,6 +2,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "input/joystick.h"
 #include "input/mouse.h"
 #include "input/keyboard.h"
@@ -19,6 +21,7 @@ public:
         ASSERT_NE(SDL_SetVideoMode(320, 200, 8, 0), nullptr);
         sdlkeyinit();
         tecla();   // whatever the driver queued at start
+        release_tapped_keys();
         for (auto& k : kbdFLAGS) k = 0;
         mem[layout::shift_state] = 0;
         alt_x = 0;
@@ -40,13 +43,82 @@ public:
         ev.key.keysym.scancode = scancode;
         ASSERT_EQ(SDL_PushEvent(&ev), 0);
     }
+    // The input steps of a frame start.
     static void frame_input()
     {
         mem[layout::ascii] = 0;
         mem[layout::scan_code] = 0;
+        release_tapped_keys();
         tecla();
     }
 };
+
+// A key pressed and released between two frames reads as held for one
+// frame, however often the events are drained within it; the release comes
+// with the next frame's poll.
+TEST_F(InputTest, KeyTapsAreHeldForOneFrame)
+{
+    struct Event {
+        Uint8 type;
+        SDLKey sym;
+        SDLMod mod;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Event> first;    // events before the first frame's poll
+        std::vector<Event> middle;   // events drained again within that frame (the mouse read)
+        int held_first;              // key(30) in the first frame
+        int held_second;             // and in the next, with no new events
+    };
+    const Case cases[] = {
+        {"tap", {{SDL_KEYDOWN, SDLK_a, KMOD_NONE}, {SDL_KEYUP, SDLK_a, KMOD_NONE}}, {}, 1, 0},
+        {"tap seen by a later drain of the frame", {}, {{SDL_KEYDOWN, SDLK_a, KMOD_NONE}, {SDL_KEYUP, SDLK_a, KMOD_NONE}},
+         1, 0},
+        {"pressed, then released within the same frame", {{SDL_KEYDOWN, SDLK_a, KMOD_NONE}},
+         {{SDL_KEYUP, SDLK_a, KMOD_NONE}}, 1, 0},
+        {"tap, then pressed again", {{SDL_KEYDOWN, SDLK_a, KMOD_NONE}, {SDL_KEYUP, SDLK_a, KMOD_NONE},
+                                     {SDL_KEYDOWN, SDLK_a, KMOD_NONE}},
+         {}, 1, 1},
+        {"pressed and held", {{SDL_KEYDOWN, SDLK_a, KMOD_NONE}}, {}, 1, 1},
+        {"another key tapped", {{SDL_KEYDOWN, SDLK_s, KMOD_NONE}, {SDL_KEYUP, SDLK_s, KMOD_NONE}}, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Event& ev : c.first) key(ev.type, ev.sym, ev.mod);
+        frame_input();
+        for (const Event& ev : c.middle) key(ev.type, ev.sym, ev.mod);
+        tecla();
+        EXPECT_EQ(call("key", {30}), c.held_first);
+        EXPECT_EQ(kbdFLAGS[30], c.held_first);
+        frame_input();
+        EXPECT_EQ(call("key", {30}), c.held_second);
+        EXPECT_EQ(kbdFLAGS[31], 0);
+        key(SDL_KEYUP, SDLK_a);
+        frame_input();
+        frame_input();
+        ASSERT_EQ(kbdFLAGS[30], 0);
+    }
+}
+
+// A key held from an earlier frame is released at once; a tapped modifier
+// keeps its bit for the frame, and the release rebuilds the bits from the
+// modifiers it carried.
+TEST_F(InputTest, TappedModifiersAndHeldKeys)
+{
+    key(SDL_KEYDOWN, SDLK_a);
+    frame_input();
+    key(SDL_KEYUP, SDLK_a);
+    frame_input();
+    EXPECT_EQ(kbdFLAGS[30], 0) << "held across a frame start: released at its release";
+    key(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT);
+    key(SDL_KEYUP, SDLK_LALT, KMOD_NONE);
+    frame_input();
+    EXPECT_EQ(kbdFLAGS[56], 1);
+    EXPECT_EQ(mem[layout::shift_state], 0x08);
+    frame_input();
+    EXPECT_EQ(kbdFLAGS[56], 0);
+    EXPECT_EQ(mem[layout::shift_state], 0);
+}
 
 TEST_F(InputTest, ShiftThenA)
 {

@@ -21,7 +21,7 @@ endforeach()
 # qora --help: status 0, and the usage names every setting and every key.
 execute_process(COMMAND ${QORA} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 expect("qora --help status" "${rc}" "0")
-foreach(part "usage: qora GAME.qor" QORA_SCALE QORA_KEYBOARD QORA_SKIP_SPLASH QORA_UNPACED SDL_VIDEODRIVER
+foreach(part "usage: qora GAME.qor" "--quiet" QORA_QUIET QORA_NO_PLUGINS QORA_TRANSLATE QORA_TRACE QORA_DUMP_IMAGE QORA_SCALE QORA_KEYBOARD QORA_SKIP_SPLASH QORA_UNPACED SDL_VIDEODRIVER
         "Control+Escape" "Alt+X" "Alt+Enter" "Control+Alt+P" "Control+Alt+0" "Control+Alt+9" "videoout.txt")
     string(FIND "${out}" "${part}" at)
     if(at LESS 0)
@@ -63,3 +63,47 @@ endforeach()
 if(EXISTS ${WORK}/out OR EXISTS ${WORK}/out.dat)
     message(FATAL_ERROR "a refused input left an output file")
 endif()
+
+# qora's options with bad values: one line on standard error naming the
+# option and the value, status 1, and nothing run (no output, no video log in
+# the working directory, no hash file). Rows as above; the program is real.
+file(MAKE_DIRECTORY ${WORK}/run)
+file(WRITE ${WORK}/game.qasm ".process main\n    frame\n")
+execute_process(COMMAND ${QASM} ${WORK}/game.qasm -o ${WORK}/game.qor RESULT_VARIABLE rc)
+expect("assembling the options' game" "${rc}" "0")
+set(game ${WORK}/game.qor)
+set(hint " (qora --help lists the options)")
+set(cases
+    "--frames^0^${game}|qora: --frames '0': not a number of frames from 1 to 2147483647${hint}"
+    "--frames^ten^${game}|qora: --frames 'ten': not a number of frames from 1 to 2147483647${hint}"
+    "--frames^2147483648^${game}|qora: --frames '2147483648': not a number of frames from 1 to 2147483647${hint}"
+    "--frames=-3^${game}|qora: --frames '-3': not a number of frames from 1 to 2147483647${hint}"
+    "--frames^ 5^${game}|qora: --frames ' 5': not a number of frames from 1 to 2147483647${hint}"
+    "--frames|qora: --frames needs a value: a number of frames from 1 to 2147483647${hint}"
+    "--hash^h.txt^--capture-every^2^${game}|qora: --capture-every needs --capture DIR${hint}"
+    "--capture^cap^--capture-every^0^${game}|qora: --capture-every '0': not a number of frames from 1 to 2147483647${hint}"
+    "--seed^4294967296^--hash^h.txt^${game}|qora: --seed '4294967296': not a whole number from -2147483648 to 4294967295${hint}"
+    "--seed^1.5^${game}|qora: --seed '1.5': not a whole number from -2147483648 to 4294967295${hint}"
+    "--hash=^${game}|qora: --hash '': not a file name${hint}"
+    "--hash^${dir}/no/h.txt^${game}|qora: ${dir}/no/h.txt: No such file or directory${hint}"
+    "--hash^${dir}^${game}|qora: ${dir}: Is a directory${hint}"
+    "--capture^${WORK}/member.txt^${game}|qora: ${WORK}/member.txt: not a folder${hint}"
+    "--capture^${dir}/no/cap^${game}|qora: ${dir}/no/cap: No such file or directory${hint}")
+foreach(case IN LISTS cases)
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 1 wanted)
+    list(GET parts 0 words)
+    string(REPLACE "^" ";" parts "${words}")
+    execute_process(COMMAND ${QORA} ${parts} WORKING_DIRECTORY ${WORK}/run
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    expect("qora ${parts} status" "${rc}" "1")
+    expect("qora ${parts} report" "${err}" "${wanted}\n")
+    expect("qora ${parts} output" "${out}" "")
+endforeach()
+file(GLOB left_behind ${WORK}/run/*)
+expect("files a refused run left" "${left_behind}" "")
+# Options after the program file are the game's arguments.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QORA_SKIP_SPLASH=1
+        ${QORA} ${game} --frames 0 WORKING_DIRECTORY ${WORK}/run
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET TIMEOUT 20)
+expect("qora GAME --frames 0 (a game argument) status" "${rc}" "26")
