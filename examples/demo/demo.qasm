@@ -12,8 +12,7 @@
 ;      crystals standing on it, the ship driving round.
 ; Nobody at the keys: the ship plays itself (attract mode). Arrow keys (or a
 ; joystick) take over, the mouse shows its pointer, Escape ends the run.
-; Game arguments: a frame count ends the run after that many frames; a
-; second argument "shots" saves shot1.pcx .. shot3.pcx at fixed frames.
+; A game argument, a frame count, ends the run after that many frames.
 ; The run ends with the line "demo: score N in F frames".
 
 .const SHIP_SPEED = 3
@@ -37,8 +36,6 @@
 .global hum_channel = -1
 .global frame_no                        ; frames since the start
 .global frame_limit                     ; 0: no limit
-.global shots                           ; 1: save the three pictures
-.global shot_map                        ; graphic the pictures are copied into
 .global idle = 100000                   ; frames since the last input
 .global autoplay = 1                    ; 1 while nobody plays
 .global last_mx
@@ -54,8 +51,6 @@
 .global pulse                           ; the title's pulsing ellipse
 .global string message[60]
 .global string line[80]
-.global shot_frames[] = 200, 760, 1480
-.global string shot_names[12] = "shot1.pcx"
 
 ; ---------------------------------------------------------------- start
 
@@ -76,21 +71,6 @@
     call_builtin calculate
     store_pop
 .no_limit:
-    push_global argc                    ; a second argument: save pictures
-    push 2
-    gt
-    jump_false .no_shots
-    push shots
-    store_k 1
-    push shot_map
-    push 320
-    push 200
-    push 0
-    push 0
-    push 0
-    call_builtin new_map
-    store_pop
-.no_shots:
     push gfx
     push "demo.fpg"
     call_builtin load_fpg
@@ -205,8 +185,8 @@
     push 0
     return
 
-; Every frame: the frame count, input and attract mode, Escape, the frame
-; limit and the pictures.
+; Every frame: the frame count, input and attract mode, Escape and the
+; frame limit.
 .process watcher
     .private moved
     .private k
@@ -303,43 +283,6 @@
     push 5
     mul
     store_pop
-    push_global shots
-    jump_false .next
-    push_local_addr k                   ; at the frames of shot_frames, a picture
-    store_k 0
-.shot:
-    push shot_frames
-    push_local k
-    load_indexed
-    push_global frame_no
-    eq
-    jump_false .other
-    push shot_names                     ; "shotN.pcx": the digit is byte 4 of the name
-    push 4
-    push '1'
-    push_local k
-    add
-    store_8
-    pop
-    push 0
-    push 0
-    push_global shot_map
-    push 0
-    push 0
-    push 320
-    push 200
-    call_builtin_drop screen_copy
-    push 0
-    push_global shot_map
-    push shot_names
-    call_builtin_drop save_pcx
-.other:
-    push_local_addr k
-    pre_inc
-    push 3
-    lt
-    jump_false .next
-    jump .shot
 .next:
     frame
     jump .turn
@@ -369,7 +312,7 @@
     call_builtin_drop write
     push banner_code
     push_global font_big
-    push "sprites * scrolls * mode 7 * sound"
+    push "sprites * scroll * mode 7"
     push 4
     call_builtin write_in_map
     store_pop
@@ -404,13 +347,13 @@
     mul
     push 8
     add
-    push 130
+    push 124
     push_local k
     push 78
     mul
     push 70
     add
-    push 176
+    push 166
     call_builtin_drop draw
     push_local_addr k
     pre_inc
@@ -664,7 +607,7 @@
     push_local_addr x
     store_k 160
     push_local_addr y
-    store_k 156
+    store_k 184
     push_local_addr z
     store_k -10
 .turn:
@@ -765,6 +708,15 @@
     push 2
     push "THE MAZE"
     call_builtin_drop write
+    push 3                              ; a dark band under the bottom line
+    push 17
+    push 9
+    push 0
+    push 0
+    push 185
+    push 319
+    push 199
+    call_builtin_drop draw
     push_global font_small
     push 160
     push 196
@@ -856,6 +808,8 @@
     pop
     push 0
     call_builtin_drop stop_scroll       ; also removes the plane's processes
+    push -1
+    call_builtin_drop delete_draw
     push spark
     push 0
     call_builtin_drop signal
@@ -1556,6 +1510,15 @@
     push 1
     push "THE MEADOW"
     call_builtin_drop write
+    push 3                              ; a dark band under the bottom line
+    push 17
+    push 9
+    push 0
+    push 0
+    push 184
+    push 319
+    push 199
+    call_builtin_drop draw
     push_global font_small
     push 6
     push 186
@@ -1587,6 +1550,8 @@
     pop
     push 0
     call_builtin_drop stop_mode7        ; also removes the floor's processes
+    push -1
+    call_builtin_drop delete_draw
     push 0
     call_builtin_drop delete_text
     push_global hum_channel
