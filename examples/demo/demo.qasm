@@ -1,4 +1,4 @@
-; Starfield Run: the demo game that `make demo` runs. Three scenes in about a
+; The demo game that `make demo` runs. Three scenes in about a
 ; minute, joined by palette fades:
 ;   1. the title: a backdrop put on the background, circling sprites that are
 ;      rotated, scaled, mirrored and translucent, texts in two fonts, a
@@ -19,7 +19,7 @@
 .const CHASER_SPEED = 2
 .const TILE = 16
 .const GRID = 12                        ; the maze's path-finding grid (graphic code)
-.const ROUTE_CELLS = 64                ; room for 32 waypoints
+.const ROUTE_CELLS = 64                 ; room for 32 waypoints
 .const IDLE_LIMIT = 150                 ; frames without input before the ship plays itself
 .const TITLE_FRAMES = 270
 .const MAZE_FRAMES = 870
@@ -55,8 +55,6 @@
 ; ---------------------------------------------------------------- start
 
 .process main
-    .private k
-    private_init                        ; every private starts at 0 (a reused block keeps old values otherwise)
     push 30                             ; 30 frames a second, up to two skipped
     push 2
     call_builtin_drop set_fps
@@ -189,8 +187,7 @@
 ; frame limit.
 .process watcher
     .private moved
-    .private k
-    private_init
+    private_init                        ; every private starts at 0 (a reused block keeps old values otherwise)
     params 0
 .turn:
     push frame_no
@@ -302,7 +299,7 @@
     push 160
     push 26
     push 4
-    push "STARFIELD RUN"
+    push "QORA DEMO"
     call_builtin_drop write
     push_global font_small
     push 160
