@@ -54,15 +54,19 @@ check-switch: deps
 	cd $(BUILD)-switch && ctest --output-on-failure -j $(JOBS)
 
 # Runs the example in a window, or headless when no display can be opened.
-# Builds only what the demo needs: the run-time, qasm and the example.
+# Builds only what the demo needs: the run-time, qasm, qgfx, the demo game
+# and its assets.
 demo: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target qora examples
 	@scripts/run-demo $(BUILD)
 
-# Copies the built-in reference and README.md's list of built-ins not built
-# yet, which the build makes, into the source tree.
+# Copies the built-in reference, README.md's list of built-ins not built yet
+# and the key-code table, which the build makes, into the source tree, and
+# draws the README's pictures of the demo again.
 docs: build
 	cmake -DMODE=update -DSOURCE=. -DGENERATED=$(BUILD)/docs -P cmake/BuiltinDocs.cmake
+	cmake -DMODE=update -DMADE=$(BUILD)/docs/keys.md -DCOPY=docs/keys.md -P cmake/DocCopy.cmake
+	scripts/demo-pictures $(BUILD) docs/images
 
 # A Debian package of the run-time, the tools, the docs and the manual pages.
 package: release

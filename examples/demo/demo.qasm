@@ -1,4 +1,4 @@
-; Starfield Run: the demo game that `make demo` runs. Three scenes in about a
+; The demo game that `make demo` runs. Three scenes in about a
 ; minute, joined by palette fades:
 ;   1. the title: a backdrop put on the background, circling sprites that are
 ;      rotated, scaled, mirrored and translucent, texts in two fonts, a
@@ -12,15 +12,14 @@
 ;      crystals standing on it, the ship driving round.
 ; Nobody at the keys: the ship plays itself (attract mode). Arrow keys (or a
 ; joystick) take over, the mouse shows its pointer, Escape ends the run.
-; Game arguments: a frame count ends the run after that many frames; a
-; second argument "shots" saves shot1.pcx .. shot3.pcx at fixed frames.
+; A game argument, a frame count, ends the run after that many frames.
 ; The run ends with the line "demo: score N in F frames".
 
 .const SHIP_SPEED = 3
 .const CHASER_SPEED = 2
 .const TILE = 16
 .const GRID = 12                        ; the maze's path-finding grid (graphic code)
-.const ROUTE_CELLS = 64                ; room for 32 waypoints
+.const ROUTE_CELLS = 64                 ; room for 32 waypoints
 .const IDLE_LIMIT = 150                 ; frames without input before the ship plays itself
 .const TITLE_FRAMES = 270
 .const MAZE_FRAMES = 870
@@ -37,8 +36,6 @@
 .global hum_channel = -1
 .global frame_no                        ; frames since the start
 .global frame_limit                     ; 0: no limit
-.global shots                           ; 1: save the three pictures
-.global shot_map                        ; graphic the pictures are copied into
 .global idle = 100000                   ; frames since the last input
 .global autoplay = 1                    ; 1 while nobody plays
 .global last_mx
@@ -54,14 +51,10 @@
 .global pulse                           ; the title's pulsing ellipse
 .global string message[60]
 .global string line[80]
-.global shot_frames[] = 200, 760, 1480
-.global string shot_names[12] = "shot1.pcx"
 
 ; ---------------------------------------------------------------- start
 
 .process main
-    .private k
-    private_skip
     push 30                             ; 30 frames a second, up to two skipped
     push 2
     call_builtin_drop set_fps
@@ -76,21 +69,6 @@
     call_builtin calculate
     store_pop
 .no_limit:
-    push_global argc                    ; a second argument: save pictures
-    push 2
-    gt
-    jump_false .no_shots
-    push shots
-    store_k 1
-    push shot_map
-    push 320
-    push 200
-    push 0
-    push 0
-    push 0
-    call_builtin new_map
-    store_pop
-.no_shots:
     push gfx
     push "demo.fpg"
     call_builtin load_fpg
@@ -205,12 +183,12 @@
     push 0
     return
 
-; Every frame: the frame count, input and attract mode, Escape, the frame
-; limit and the pictures.
+; Every frame: the frame count, input and attract mode, Escape and the
+; frame limit.
 .process watcher
     .private moved
-    .private k
-    private_skip
+    private_init                        ; every private starts at 0 (a reused block keeps old values otherwise)
+    params 0
 .turn:
     push frame_no
     pre_inc
@@ -220,7 +198,9 @@
     jump_false .no_escape
     call_process finish
 .no_escape:
-    push_global frame_limit
+    push_global frame_limit             ; (a test looks at bit 0 only: compare first)
+    push 0
+    ne
     jump_false .no_limit
     push_global frame_no
     push_global frame_limit
@@ -300,43 +280,6 @@
     push 5
     mul
     store_pop
-    push_global shots
-    jump_false .next
-    push_local_addr k                   ; at the frames of shot_frames, a picture
-    store_k 0
-.shot:
-    push shot_frames
-    push_local k
-    load_indexed
-    push_global frame_no
-    eq
-    jump_false .other
-    push shot_names                     ; "shotN.pcx": the digit is byte 4 of the name
-    push 4
-    push '1'
-    push_local k
-    add
-    store_8
-    pop
-    push 0
-    push 0
-    push_global shot_map
-    push 0
-    push 0
-    push 320
-    push 200
-    call_builtin_drop screen_copy
-    push 0
-    push_global shot_map
-    push shot_names
-    call_builtin_drop save_pcx
-.other:
-    push_local_addr k
-    pre_inc
-    push 3
-    lt
-    jump_false .next
-    jump .shot
 .next:
     frame
     jump .turn
@@ -346,7 +289,7 @@
 .function title
     .private k
     .private t
-    private_skip
+    private_init
     push restore_type                   ; a put_screen background: restore it whole every frame
     store_k 1
     push_global gfx
@@ -356,7 +299,7 @@
     push 160
     push 26
     push 4
-    push "STARFIELD RUN"
+    push "QORA DEMO"
     call_builtin_drop write
     push_global font_small
     push 160
@@ -366,7 +309,7 @@
     call_builtin_drop write
     push banner_code
     push_global font_big
-    push "sprites * scrolls * mode 7 * sound"
+    push "sprites * scroll * mode 7"
     push 4
     call_builtin write_in_map
     store_pop
@@ -401,13 +344,13 @@
     mul
     push 8
     add
-    push 130
+    push 124
     push_local k
     push 78
     mul
     push 70
     add
-    push 176
+    push 166
     call_builtin_drop draw
     push_local_addr k
     pre_inc
@@ -560,7 +503,7 @@
     .private phase
     .private radius
     .private spin
-    private_skip
+    private_init
     params 1
     param_local k
     push_local_addr file
@@ -651,7 +594,8 @@
 ; The banner written into a graphic, swaying and breathing under the title.
 .process banner
     .private t
-    private_skip
+    private_init
+    params 0
     push_local_addr file
     store_k 0
     push_local_addr graphic
@@ -660,7 +604,7 @@
     push_local_addr x
     store_k 160
     push_local_addr y
-    store_k 156
+    store_k 184
     push_local_addr z
     store_k -10
 .turn:
@@ -695,7 +639,7 @@
 .function maze
     .private k
     .private t
-    private_skip
+    private_init
     push restore_type                   ; the plane covers the screen: nothing to restore
     store_k 0
     push 0
@@ -761,6 +705,15 @@
     push 2
     push "THE MAZE"
     call_builtin_drop write
+    push 3                              ; a dark band under the bottom line
+    push 17
+    push 9
+    push 0
+    push 0
+    push 185
+    push 319
+    push 199
+    call_builtin_drop draw
     push_global font_small
     push 160
     push 196
@@ -852,6 +805,8 @@
     pop
     push 0
     call_builtin_drop stop_scroll       ; also removes the plane's processes
+    push -1
+    call_builtin_drop delete_draw
     push spark
     push 0
     call_builtin_drop signal
@@ -871,8 +826,10 @@
     .private tx
     .private ty
     .private speed
+    .private best
+    .private other
     .private int route[ROUTE_CELLS]
-    private_skip
+    private_init
     params 2
     param_local x
     param_local y
@@ -903,6 +860,8 @@
     mul
     store_pop
     push_global shield
+    push 0
+    ne
     jump_false .shielded
     push shield
     pre_dec
@@ -919,18 +878,37 @@
     eq
     or
     jump_false .have_target
-    push_local_addr target
+    push_local_addr target              ; the nearest coin
+    store_k 0
+    push_local_addr best
+    store_k 1000000
+.scan:
+    push_local_addr other
     push coin
     call_builtin get_id
     store_pop
-    push_local target
-    jump_false .again
-    jump .picked
-.again:
-    push_local_addr target
-    push coin
-    call_builtin get_id
+    push_local other
+    jump_false .picked
+    push_local_addr tx
+    push_local x
+    push_local y
+    push_local other
+    field_k x
+    push_local other
+    field_k y
+    call_builtin fget_dist
     store_pop
+    push_local tx
+    push_local best
+    lt
+    jump_false .scan
+    push_local_addr best
+    push_local tx
+    store_pop
+    push_local_addr target
+    push_local other
+    store_pop
+    jump .scan
 .picked:
     push retarget
     store_k 0
@@ -965,6 +943,8 @@
     push_local_addr idx
     store_k 0
     push_local npts
+    push 0
+    ne
     jump_false .lost
     jump .follow
 .lost:
@@ -1053,6 +1033,8 @@
     pop
 .keys_only:
     push_local dx
+    push 0
+    ne
     jump_false .vertical
     push_global gfx
     push GRID
@@ -1073,6 +1055,8 @@
     pop
 .vertical:
     push_local dy
+    push 0
+    ne
     jump_false .turned
     push_global gfx
     push GRID
@@ -1093,7 +1077,11 @@
     pop
 .turned:
     push_local dx
+    push 0
+    ne
     push_local dy
+    push 0
+    ne
     or
     jump_false .trail
     push_local_addr speed
@@ -1109,9 +1097,9 @@
     push_local tick                     ; a puff of exhaust every third frame
     push 3
     mod
-    jump_false .puff
-    jump .engine
-.puff:
+    push 0
+    eq
+    jump_false .engine
     push_local x
     push_local y
     call_process puff
@@ -1159,7 +1147,8 @@
 ; coin(): waits on a random free cell until the ship touches it.
 .process coin
     .private t
-    private_skip
+    private_init
+    params 0
     push_local_addr coord_type
     store_k 1
     push_local_addr file
@@ -1242,7 +1231,7 @@
     .private tx
     .private ty
     .private int route[ROUTE_CELLS]
-    private_skip
+    private_init
     params 2
     param_local x
     param_local y
@@ -1271,9 +1260,9 @@
     pre_inc
     push 30
     mod
-    jump_false .search
-    jump .follow
-.search:
+    push 0
+    eq
+    jump_false .follow
     push_local_addr npts
     push 1
     push_global gfx
@@ -1340,9 +1329,9 @@
     pop
 .touch:
     push_global shield
-    jump_false .can_hit
-    jump .next
-.can_hit:
+    push 0
+    eq
+    jump_false .next
     push ship
     call_builtin collision
     jump_false .next
@@ -1360,7 +1349,7 @@
     push combo
     store_k 0
     push shield
-    store_k 45
+    store_k 60
     push_local_addr x
     push_local home_x
     store_pop
@@ -1376,7 +1365,7 @@
 .function at_least                      ; at_least(v, floor): the greater of the two
     .private v
     .private low
-    private_skip
+    private_init
     params 2
     param_local v
     param_local low
@@ -1422,7 +1411,7 @@
 .function meadow
     .private k
     .private a
-    private_skip
+    private_init
     push restore_type                   ; the sky above the horizon comes from the background
     store_k 1
     push_global gfx
@@ -1518,6 +1507,15 @@
     push 1
     push "THE MEADOW"
     call_builtin_drop write
+    push 3                              ; a dark band under the bottom line
+    push 17
+    push 9
+    push 0
+    push 0
+    push 184
+    push 319
+    push 199
+    call_builtin_drop draw
     push_global font_small
     push 6
     push 186
@@ -1549,6 +1547,8 @@
     pop
     push 0
     call_builtin_drop stop_mode7        ; also removes the floor's processes
+    push -1
+    call_builtin_drop delete_draw
     push 0
     call_builtin_drop delete_text
     push_global hum_channel
@@ -1561,7 +1561,8 @@
 .process rider
     .private ring
     .private speed
-    private_skip
+    private_init
+    params 0
     push_local_addr coord_type
     store_k 2
     push_local_addr file
@@ -1653,7 +1654,7 @@
 ; float up and down.
 .process prop
     .private t
-    private_skip
+    private_init
     params 3
     param_local graphic
     param_local x
