@@ -234,7 +234,7 @@ static bool run_interpreter(int64_t& budget)
     }
 #define STORED_BYTES(x, k)                                                    \
     if constexpr (Threaded) {                                                 \
-        if (tspan) code_stored_bytes(x, k);                                   \
+        if (tspan && bytes_near_span(x, k, tlo, tspan)) code_stored_bytes(x, k); \
     }
 
     if constexpr (Threaded) {

@@ -22,8 +22,7 @@ namespace {
 // Slots past the last image cell, so that an instruction near the end that
 // runs on lands on a slot that leaves the threaded form.
 constexpr uint32_t tail_slots = 8;
-// Longest fused sequence, in cells.
-constexpr int max_cover = 8;
+constexpr int max_cover = translate_max_cover;
 
 size_t table_bytes = 0;
 
