@@ -50,6 +50,10 @@
     F(fk_g_sub, FUSE_CMP_OPS, 8, 9)                                                        \
     F(fk_l_add, FUSE_CMP_OPS, 8, 9)   /* the same on a local l and a jf_lk */              \
     F(fk_l_sub, FUSE_CMP_OPS, 8, 9)                                                        \
+    F(fg_g_add, FUSE_CMP_OPS, 8, 9)   /* push a; push_global g; op_to; pop; jump to a jf_gk on a */ \
+    F(fg_g_sub, FUSE_CMP_OPS, 8, 9)                                                        \
+    F(fg_l_add, FUSE_CMP_OPS, 8, 9)   /* the same on a local l and a jf_lk */              \
+    F(fg_l_sub, FUSE_CMP_OPS, 8, 9)                                                        \
     F(gk, FUSE_BIN_OPS, 5, 3)         /* push_global g; push k; op */                      \
     F(lk, FUSE_BIN_OPS, 5, 3)         /* push_local l; push k; op */                       \
     F(gg, FUSE_BIN_OPS, 5, 3)         /* push_global g; push_global h; op */               \
