@@ -23,6 +23,8 @@ Cancion cancion[song_slots];
 bool audio_open = false;
 int mixer_channels = 0;
 
+// The desktop's mixer; the browser build has its own (sound_web.cpp).
+#if !defined(QORA_WEB)
 namespace {
 
 bool sound_started = false;      // InitSound ran
@@ -42,16 +44,6 @@ struct AudioLock {
 bool channel_ok(int32_t channel)
 {
     return audio_open && channel >= 0 && channel < mixer_channels;
-}
-
-int32_t clamp_volume(int32_t v)
-{
-    return v < 0 ? 0 : v > sound_volume_max ? sound_volume_max : v;
-}
-
-int32_t raise_freq(int32_t f)
-{
-    return f < sound_freq_min ? sound_freq_min : f;
 }
 
 // Halts the channels whose sound reached its end (the effect only marks
@@ -382,10 +374,22 @@ void UnloadSong(int32_t song)
     c = Cancion{};
 }
 
+#endif  // !QORA_WEB
+
 // ---------------------------------------------------------------------------
 // Built-ins
 
 namespace {
+
+int32_t clamp_volume(int32_t v)
+{
+    return v < 0 ? 0 : v > sound_volume_max ? sound_volume_max : v;
+}
+
+int32_t raise_freq(int32_t f)
+{
+    return f < sound_freq_min ? sound_freq_min : f;
+}
 
 // Reads a sound or song file: the pack file first, then the lookup. True with
 // the bytes in *bytes (malloc'ed) and their length; false when an error was

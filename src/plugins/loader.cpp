@@ -74,12 +74,16 @@ void* find_entry(void* handle, const char* const (&names)[3])
 bool lies_in(const void* p, void* handle)
 {
     if (!p || !handle) return false;
+#if defined(QORA_WEB)
+    return false;   // no library is ever loaded in the browser
+#else
     link_map* target = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &target) != 0 || !target) return false;
     Dl_info info;
     link_map* found = nullptr;
     if (!dladdr1(p, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP)) return false;
     return found == target;
+#endif
 }
 
 // ---- Hooks -------------------------------------------------------------
@@ -367,6 +371,12 @@ void* QOR_LoadDll(char* name)
     char path[kPluginPathLen];
     std::snprintf(path, sizeof path, "./%s", name);
     std::printf("Loading dll [%s]\n", path);
+#if defined(QORA_WEB)
+    // A page cannot load native libraries.
+    std::puts("Not found");
+    std::fprintf(stderr, "qora: plug-ins cannot run in the browser (%s)\n", path);
+    return nullptr;
+#endif
     void* h = dlopen(path, RTLD_LAZY);
     if (!h) {
         std::puts("Not found");
