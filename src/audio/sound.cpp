@@ -27,6 +27,8 @@ bool mixer_held = false;
 int mixer_channels = 0;
 std::atomic<int> mixer_frame_values{0};
 
+// The desktop's mixer; the browser build has its own (sound_web.cpp).
+#if !defined(QORA_WEB)
 namespace {
 
 bool sound_started = false;      // InitSound ran
@@ -46,16 +48,6 @@ struct AudioLock {
 bool channel_ok(int32_t channel)
 {
     return audio_open && channel >= 0 && channel < mixer_channels;
-}
-
-int32_t clamp_volume(int32_t v)
-{
-    return v < 0 ? 0 : v > sound_volume_max ? sound_volume_max : v;
-}
-
-int32_t raise_freq(int32_t f)
-{
-    return f < sound_freq_min ? sound_freq_min : f;
 }
 
 // Halts the channels whose sound reached its end (the effect only marks
@@ -426,10 +418,22 @@ void UnloadSong(int32_t song)
     c = Cancion{};
 }
 
+#endif  // !QORA_WEB
+
 // ---------------------------------------------------------------------------
 // Built-ins
 
 namespace {
+
+int32_t clamp_volume(int32_t v)
+{
+    return v < 0 ? 0 : v > sound_volume_max ? sound_volume_max : v;
+}
+
+int32_t raise_freq(int32_t f)
+{
+    return f < sound_freq_min ? sound_freq_min : f;
+}
 
 // Reads a sound or song file: the pack file first, then the lookup. True with
 // the bytes in *bytes (malloc'ed) and their length; false when an error was

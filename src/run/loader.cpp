@@ -179,6 +179,12 @@ bool appended_program(const char* path, uint32_t* a, uint32_t* b)
 // working directory and however the user named it.
 std::string own_path(const char* argv0)
 {
+#if defined(QORA_WEB)
+    // The page's file system: the error texts, or the bundled game that the
+    // page put in their place.
+    (void)argv0;
+    return "/qora";
+#endif
     char buffer[4097];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return argv0;
@@ -250,6 +256,11 @@ void quit_sdl()
 
 void start_sdl()
 {
+#if defined(QORA_WEB)
+    // The page always has its canvas and its audio.
+    if (!init_sdl()) std::fprintf(stderr, "qora: SDL start-up failed: %s\n", SDL_GetError());
+    return;
+#endif
     const bool user_chose = is_set("SDL_VIDEODRIVER");
     if (!user_chose && no_display()) return start_headless();
     if (init_sdl()) {
