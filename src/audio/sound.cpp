@@ -195,18 +195,16 @@ int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
     if (length > static_cast<std::size_t>(sound_file_limit)) return -1;
     if (const char* kind = compressed_audio_kind(bytes, length)) {
         // Compressed audio goes whole to the mixer's own decoder.
-        const char* refusal = "sound is off";
+        const char* refusal = audio_open ? compressed_audio_refusal(bytes, length) : "sound is off";
         Mix_Chunk* chunk = nullptr;
-        if (audio_open) {
+        if (!refusal) {
             SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(length));
             chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
             if (rw) SDL_RWclose(rw);
-            if (!chunk) {
-                refusal = SDL_GetError();
-                load_refusal = std::string(kind) + " audio that the mixer cannot decode (" + refusal + ")";
-            }
+            if (!chunk) refusal = SDL_GetError();
         }
         if (!chunk) {
+            if (audio_open) load_refusal = std::string(kind) + " audio that the mixer cannot decode (" + refusal + ")";
             std::printf("Mix_LoadWAV: %s\n", refusal);
             return -1;
         }

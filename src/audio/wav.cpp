@@ -121,11 +121,28 @@ int wav_blocks(const uint8_t* bytes, std::size_t length, WavInfo* info)
     return 1;
 }
 
+namespace {
+
+// Bytes of one frame of samples the decoder reads one by one (integer and
+// float PCM, A-law, mu-law); 0 for the block-coded formats.
+uint64_t sample_frame_bytes(const WavInfo& info)
+{
+    const uint32_t enc = wav_encoding(info);
+    if (enc == 6 || enc == 7) return info.channels;
+    if (enc == 1 || enc == 3) return static_cast<uint64_t>(info.channels) * (info.bits / 8);
+    return 0;
+}
+
+}  // namespace
+
 void wav_cut_data(uint8_t* bytes, std::size_t length)
 {
     WavInfo info;
-    if (wav_blocks(bytes, length, &info) == 0 && info.data_bytes < le32(bytes + info.data_size_at))
-        put32(bytes + info.data_size_at, static_cast<uint32_t>(info.data_bytes));
+    if (wav_blocks(bytes, length, &info) != 0) return;
+    // Whole frames only: SDL's conversion reads past a part frame.
+    uint64_t keep = info.data_bytes;
+    if (const uint64_t frame = sample_frame_bytes(info)) keep -= keep % frame;
+    if (keep < le32(bytes + info.data_size_at)) put32(bytes + info.data_size_at, static_cast<uint32_t>(keep));
 }
 
 uint64_t wav_converted_bytes(const WavInfo& info)
@@ -155,6 +172,10 @@ const char* wav_sound_refusal(const uint8_t* bytes, std::size_t length)
     if (info.bits > 64) return "sample size out of bounds";
     if (!wav_playable(info)) return "unsupported format";
     if (wav_converted_bytes(info) > sound_converted_limit) return "too long";
+    // SDL's conversion of a single frame of more than two channels writes
+    // past its buffer.
+    const uint64_t frame = sample_frame_bytes(info);
+    if (info.channels > 2 && frame && info.data_bytes >= frame && info.data_bytes < 2 * frame) return "too short";
     return nullptr;
 }
 
@@ -318,4 +339,17 @@ const char* compressed_audio_kind(const uint8_t* bytes, std::size_t length)
     if (length >= 4 && tag_is(bytes, "OggS")) return "Ogg";
     if (length >= 4 && tag_is(bytes, "fLaC")) return "FLAC";
     return nullptr;
+}
+
+const char* compressed_audio_refusal(const uint8_t* bytes, std::size_t length)
+{
+    if (length < 4 || !tag_is(bytes, "fLaC")) return nullptr;
+    // Block header: last-block bit and type (0 = stream information), then
+    // a 24-bit big-endian length; the sample rate is the first 20 bits
+    // after 10 bytes of block and frame sizes.
+    if (length < 8 + 34 || (bytes[4] & 0x7F) != 0 || bytes[5] != 0 || bytes[6] != 0 || bytes[7] != 34)
+        return "no stream information";
+    const uint32_t rate = static_cast<uint32_t>(bytes[18]) << 12 | static_cast<uint32_t>(bytes[19]) << 4 |
+                          bytes[20] >> 4;
+    return rate == 0 ? "no sample rate" : nullptr;
 }

@@ -68,14 +68,16 @@ struct WavInfo {
 int wav_blocks(const uint8_t* bytes, std::size_t length, WavInfo* info);
 
 // A data block that claims more bytes than the file holds is cut to what it
-// holds (in place), so that a truncated file plays what it has.
+// holds (in place), so that a truncated file plays what it has; a data
+// block of samples is also cut to whole frames.
 void wav_cut_data(uint8_t* bytes, std::size_t length);
 
 // Upper bound of the bytes the mixer's converted copy of the sound needs.
 uint64_t wav_converted_bytes(const WavInfo& info);
 
 // 0 when a WAV sound may go to the mixer; otherwise a short reason (rate,
-// channels, format or converted size out of bounds; damaged blocks).
+// channels, format or converted size out of bounds; damaged blocks; a
+// single frame of more than two channels).
 const char* wav_sound_refusal(const uint8_t* bytes, std::size_t length);
 
 // The same for a WAV song: the music loader reads every block before the
@@ -113,3 +115,9 @@ const char* wav_song_image(const uint8_t* bytes, std::size_t length, int rate, i
 // The compressed-audio kind a file's first bytes name ("Ogg", "FLAC"), or
 // null.
 const char* compressed_audio_kind(const uint8_t* bytes, std::size_t length);
+
+// Null when compressed audio of that kind may go to the mixer's decoder;
+// otherwise the reason it may not. A FLAC stream must open with its stream
+// information (a 34-byte first block with a sample rate): the mixer's FLAC
+// loader frees memory it never allocated when that block is missing.
+const char* compressed_audio_refusal(const uint8_t* bytes, std::size_t length);

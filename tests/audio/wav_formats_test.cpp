@@ -376,6 +376,49 @@ TEST_F(WavFormats, CompressedFilesAreDecodedAsSounds)
         EXPECT_EQ(load_sound_err(c.name, file), -1);
         EXPECT_EQ(err.rfind(c.start, 0), 0u) << err;
     }
+    // A FLAC stream whose first block is not its stream information (the
+    // mixer's loader would free memory it never allocated), or whose rate
+    // is 0, never reaches the mixer.
+    const Bytes padding_only = {'f', 'L', 'a', 'C', 0x81, 0, 0, 0};
+    EXPECT_EQ(load_sound_err("pad.flac", padding_only), -1);
+    EXPECT_EQ(err, "qora: pad.flac: FLAC audio that the mixer cannot decode (no stream information)\n");
+    Bytes no_rate = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34};
+    no_rate.resize(8 + 34 + 16, 0);
+    EXPECT_EQ(load_sound_err("rate.flac", no_rate), -1);
+    EXPECT_EQ(err, "qora: rate.flac: FLAC audio that the mixer cannot decode (no sample rate)\n");
     // Bytes that only look like the start of a signature stay raw PCM.
     EXPECT_EQ(values_of(load_sound_err("ogg.raw", Bytes{'O', 'g', 'g'})).size(), 3u * 8);
+}
+
+TEST_F(WavFormats, PartFramesAndSingleWideFramesNeverReachTheConverter)
+{
+    // SDL's conversion reads past a part frame and writes past a single
+    // frame of more than two channels: the first is cut off, the second
+    // refused.
+    struct Case {
+        const char* what;
+        Bytes file;
+        int32_t values;   // at most, of the loaded sound (stereo), or -1 when refused
+    };
+    const Case cases[] = {
+        {"six channels, block align 1, 5 bytes", wav_of(format_block(1, 6, 65385, 8, 1), Bytes(5, 0x40)), 0},
+        {"three channels, one 16-bit frame", wav_of(format_block(1, 3, 44100, 16, 6), Bytes(6, 0x40)), -1},
+        {"seven channels, one frame and a part", wav_of(format_block(1, 7, 44100, 8, 7), Bytes(10, 0x40)), -1},
+        {"three channels, two frames", wav_of(format_block(1, 3, 44100, 16, 6), Bytes(12, 0x40)), 4},
+        {"stereo, one frame", wav_of(format_block(1, 2, 44100, 16, 4), Bytes(4, 0x40)), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t s = load_sound("f.wav", c.file, 0);
+        if (c.values < 0) {
+            EXPECT_EQ(s, -1);
+            EXPECT_NE(last_output.find("Mix_LoadWAV: too short"), std::string::npos) << last_output;
+            EXPECT_EQ(load_song("f.wav", c.file), -1);
+            continue;
+        }
+        ASSERT_GE(s, 0) << last_output;
+        EXPECT_LE(values_of(s).size(), static_cast<std::size_t>(c.values));
+        EXPECT_EQ(values_of(s).size() % 2, 0u);
+        call("unload_pcm", {s});
+    }
 }
