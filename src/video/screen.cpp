@@ -201,7 +201,8 @@ void alloc_screen_buffers()
     std::free(copia2);
     copia = copia2 = nullptr;
     const size_t bytes = static_cast<size_t>(vga_an > 0 ? vga_an : 0) * static_cast<size_t>(vga_al > 0 ? vga_al : 0);
-    if (!budget_fits(2 * static_cast<uint64_t>(bytes ? bytes : 1))) exer(1);
+    // Before the first mode set this is the start-up's allocation.
+    if (!budget_fits(2 * static_cast<uint64_t>(bytes ? bytes : 1), mode_set_once ? nullptr : "start-up")) exer(1);
     copia = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
     if (!copia) exer(1);
     copia2 = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
