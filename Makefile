@@ -13,6 +13,14 @@ FUZZ_JOBS ?= $(JOBS)
 SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
+# The browser build (Debian's emscripten) and its headless-browser tests.
+WEB ?= build-web
+# Debian's emscripten runs its tools with node, which finds their modules
+# there when node is not Debian's own.
+WEB_ENV = NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
+WEB_PORT ?= 8025
+
+.PHONY: web web-deps web-test web-demo
 .PHONY: all deps build check check-switch unit-alone release layers demo docs package package-test sanitize fuzz fuzz-build fuzz-long bench clean
 
 all: build
@@ -101,5 +109,36 @@ fuzz-long: fuzz-build
 bench: build
 	bench/run-all $(BUILD)
 
+# emscripten, chromium and node (install-deps web), then zlib and minizip
+# compiled from Debian's source package into $(WEB)/zlib.
+web-deps:
+	@scripts/install-deps web
+	@$(WEB_ENV) scripts/web-zlib $(WEB)
+
+$(WEB)/build.ninja: | web-deps
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+# $(WEB)/qora.html, qora.js and qora.wasm, with the page's script and style.
+web: web-deps $(WEB)/build.ninja
+	$(WEB_ENV) cmake --build $(WEB) -j $(JOBS)
+
+# puppeteer-core from web/package-lock.json (it never downloads a browser).
+web/node_modules/.installed: web/package.json web/package-lock.json
+	@scripts/install-deps web
+	cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+	touch $@
+
+# The demo and the program tests in headless Chromium, against the desktop
+# build's qasm and qora.
+web-test: web web/node_modules/.installed $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target qora qasm
+	node web/test/run-tests.js --web $(WEB) --native $(BUILD)
+
+# Serves the page with the example game on 127.0.0.1 and prints its address.
+web-demo: web $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target examples
+	cp $(BUILD)/examples/demo.qor $(WEB)/demo.qor
+	node web/serve.js $(WEB) $(WEB_PORT) demo.qor
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-release $(BUILD)-switch
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-release $(BUILD)-switch $(WEB)

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/wav.h"
 #include "files/fileio.h"
 #include "files/lookup.h"
 #include "files/dos_names.h"
 #include "files/packfile.h"
+#include "vm/budget.h"
 #include "vm/call.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
@@ -26,6 +28,8 @@ bool mixer_held = false;
 int mixer_channels = 0;
 std::atomic<int> mixer_frame_values{0};
 
+// The desktop's mixer; the browser build has its own (sound_web.cpp).
+#if !defined(QORA_WEB)
 namespace {
 
 bool sound_started = false;      // InitSound ran
@@ -45,16 +49,6 @@ struct AudioLock {
 bool channel_ok(int32_t channel)
 {
     return audio_open && channel >= 0 && channel < mixer_channels;
-}
-
-int32_t clamp_volume(int32_t v)
-{
-    return v < 0 ? 0 : v > sound_volume_max ? sound_volume_max : v;
-}
-
-int32_t raise_freq(int32_t f)
-{
-    return f < sound_freq_min ? sound_freq_min : f;
 }
 
 // Halts the channels whose sound reached its end (the effect only marks
@@ -182,12 +176,60 @@ void sound_reset()
     for (int ch = 0; ch < channel_room; ++ch) clear_channel(channels[ch], ch);
 }
 
+namespace {
+
+// Why the last LoadSound or LoadSong refused a file of a format it knows
+// (for the stderr line the built-ins print); empty when it did not.
+std::string load_refusal;
+
+int store_sound(int slot, Mix_Chunk* chunk, int32_t loop)
+{
+    if (!budget_fits(chunk->alen)) {   // the memory budget counts the converted sound
+        Mix_FreeChunk(chunk);
+        return -1;
+    }
+    budget_add(chunk, chunk->alen);
+    AudioLock lock;
+    sonido[slot].used = 1;
+    sonido[slot].chunk = chunk;
+    sonido[slot].loop = static_cast<uint8_t>(loop);
+    return slot;
+}
+
+// The refusal text for a WAV whose encoding the decoders cannot read.
+void refuse_format(const uint8_t* bytes, std::size_t length)
+{
+    WavInfo info;
+    if (wav_blocks(bytes, length, &info) == 0 && !wav_playable(info))
+        load_refusal = "WAV in " + wav_format_text(info) + ", which cannot be played";
+}
+
+}  // namespace
+
 int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
 {
+    load_refusal.clear();
     int slot = 0;
     while (slot < sound_slots && sonido[slot].used) ++slot;
     if (slot == sound_slots) return -1;
     if (length > static_cast<std::size_t>(sound_file_limit)) return -1;
+    if (const char* kind = compressed_audio_kind(bytes, length)) {
+        // Compressed audio goes whole to the mixer's own decoder.
+        const char* refusal = audio_open ? compressed_audio_refusal(bytes, length) : "sound is off";
+        Mix_Chunk* chunk = nullptr;
+        if (!refusal) {
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(length));
+            chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+            if (rw) SDL_RWclose(rw);
+            if (!chunk) refusal = SDL_GetError();
+        }
+        if (!chunk) {
+            if (audio_open) load_refusal = std::string(kind) + " audio that the mixer cannot decode (" + refusal + ")";
+            std::printf("Mix_LoadWAV: %s\n", refusal);
+            return -1;
+        }
+        return store_sound(slot, chunk, loop);
+    }
     const std::size_t capacity = length + wav_work_slack;
     uint8_t* work = static_cast<uint8_t*>(std::calloc(capacity, 1));
     if (!work) return -1;
@@ -201,13 +243,19 @@ int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
         std::memcpy(work, bytes, length);
         wav_cut_data(work, length);
     }
+    // 24- and 32-bit and float samples reach the mixer as 16-bit PCM.
+    std::vector<uint8_t> wide;
+    const bool widened = r == 1 && wav_to_pcm16(work, length, &wide);
+    const uint8_t* image = widened ? wide.data() : work;
     // The sound's converted size and format are checked before the mixer
     // allocates anything for it.
-    const std::size_t image = r == 1 ? length : length + wav_header_size;
-    const char* refusal = audio_open ? wav_sound_refusal(work, image) : "sound is off";
+    const std::size_t image_len = widened ? wide.size() : r == 1 ? length : length + wav_header_size;
+    const char* refusal = audio_open ? wav_sound_refusal(image, image_len) : "sound is off";
+    if (audio_open && refusal) refuse_format(image, image_len);
     Mix_Chunk* chunk = nullptr;
     if (!refusal) {
-        SDL_RWops* rw = SDL_RWFromMem(work, static_cast<int>(capacity));
+        SDL_RWops* rw = widened ? SDL_RWFromConstMem(wide.data(), static_cast<int>(wide.size()))
+                                : SDL_RWFromMem(work, static_cast<int>(capacity));
         chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
         if (rw) SDL_RWclose(rw);
         if (!chunk) refusal = SDL_GetError();
@@ -217,11 +265,7 @@ int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
         std::printf("Mix_LoadWAV: %s\n", refusal);
         return -1;
     }
-    AudioLock lock;
-    sonido[slot].used = 1;
-    sonido[slot].chunk = chunk;
-    sonido[slot].loop = static_cast<uint8_t>(loop);
-    return slot;
+    return store_sound(slot, chunk, loop);
 }
 
 void UnloadSound(int32_t sound)
@@ -241,6 +285,7 @@ void UnloadSound(int32_t sound)
         }
         sonido[sound] = Sonido{};
     }
+    budget_remove(chunk);
     Mix_FreeChunk(chunk);
 }
 
@@ -361,14 +406,30 @@ bool sound_values(int32_t sound, const int16_t** values, std::size_t* count)
 
 int LoadSong(const uint8_t* bytes, std::size_t length, int32_t loop)
 {
+    load_refusal.clear();
     if (!audio_open) {
         std::printf("Mix_LoadMUS: sound is off\n");
         return -1;
     }
     if (length > static_cast<std::size_t>(sound_file_limit)) return -1;
-    if (const char* refusal = wav_song_refusal(bytes, length)) {
+    // A WAV song reaches the music loader as 16-bit PCM in the output's
+    // rate and channels: its own conversion of other WAVs is faulty or
+    // missing.
+    int rate = 0, channel_count = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channel_count) == 0) {
+        rate = 44100;
+        channel_count = 2;
+    }
+    std::vector<uint8_t> converted;
+    if (const char* refusal = wav_song_image(bytes, length, rate, channel_count, &converted)) {
+        refuse_format(bytes, length);
         std::printf("Mix_LoadMUS: %s\n", refusal);
         return -1;
+    }
+    if (!converted.empty()) {
+        bytes = converted.data();
+        length = converted.size();
     }
     // A trial load: bytes the music loader cannot read take no slot.
     SDL_RWops* trial = SDL_RWFromConstMem(bytes, static_cast<int>(length));
@@ -383,8 +444,9 @@ int LoadSong(const uint8_t* bytes, std::size_t length, int32_t loop)
     int slot = 0;
     while (slot < song_slots && cancion[slot].bytes) ++slot;
     if (slot == song_slots) return -1;
-    uint8_t* copy = static_cast<uint8_t*>(std::malloc(length ? length : 1));
+    uint8_t* copy = budget_fits(length) ? static_cast<uint8_t*>(std::malloc(length ? length : 1)) : nullptr;
     if (!copy) return -1;
+    budget_add(copy, length);
     if (length) std::memcpy(copy, bytes, length);
     Cancion& c = cancion[slot];
     c.bytes = copy;
@@ -413,22 +475,35 @@ void UnloadSong(int32_t song)
     Cancion& c = cancion[song];
     if (c.music) Mix_FreeMusic(c.music);   // stops it when it plays
     if (c.rw) SDL_RWclose(c.rw);   // closing frees a memory stream (with all its layers)
+    budget_remove(c.bytes);
     std::free(c.bytes);
     c = Cancion{};
 }
+
+#endif  // !QORA_WEB
 
 // ---------------------------------------------------------------------------
 // Built-ins
 
 namespace {
 
+int32_t clamp_volume(int32_t v)
+{
+    return v < 0 ? 0 : v > sound_volume_max ? sound_volume_max : v;
+}
+
+int32_t raise_freq(int32_t f)
+{
+    return f < sound_freq_min ? sound_freq_min : f;
+}
+
 // Reads a sound or song file: the pack file first, then the lookup. True with
 // the bytes in *bytes (malloc'ed) and their length; false when an error was
 // raised, with the built-in's result in *result.
 bool read_sound_file(int32_t name_value, int missing_error, uint8_t** bytes, std::size_t* length,
-                     int32_t* result)
+                     int32_t* result, std::string* file_name)
 {
-    std::string name;
+    std::string& name = *file_name;
     const bool fits = game_string(name_value, &name, max_name_len);
     if (fits && npackfiles > 0) {
         const int r = read_packfile(name.c_str());
@@ -450,6 +525,7 @@ bool read_sound_file(int32_t name_value, int missing_error, uint8_t** bytes, std
     std::FILE* f = fits ? qor_open_file(spelling.data()) : nullptr;
     game_slashes(name_value);
     if (!f) {
+        report_not_found(name, Searched::pack_folder_and_archive);
         e(missing_error);
         *result = -1;
         return false;
@@ -457,7 +533,7 @@ bool read_sound_file(int32_t name_value, int missing_error, uint8_t** bytes, std
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
-    uint8_t* data = size >= 0 && size <= sound_file_limit
+    uint8_t* data = size >= 0 && size <= sound_file_limit && budget_fits(static_cast<uint64_t>(size))
                         ? static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1))
                         : nullptr;
     if (!data) {
@@ -480,9 +556,13 @@ void load_resource(int missing_error, int (*load)(const uint8_t*, std::size_t, i
     uint8_t* bytes = nullptr;
     std::size_t length = 0;
     int32_t result = 0;
-    if (read_sound_file(name_value, missing_error, &bytes, &length, &result)) {
+    std::string name;
+    if (read_sound_file(name_value, missing_error, &bytes, &length, &result, &name)) {
         result = load(bytes, length, loop);
         std::free(bytes);
+        // A file of a kind the loaders know but cannot play says why.
+        if (result < 0 && !load_refusal.empty())
+            std::fprintf(stderr, "qora: %s: %s\n", name.c_str(), load_refusal.c_str());
     }
     builtin_result(2, result);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/confine.h"
 #include "files/dos_names.h"
 #include "files/readfile.h"
 #include "vm/trace.h"
@@ -132,6 +133,8 @@ namespace {
 // when it is a regular file.
 voidpf open_archive_file(voidpf, const void* filename, int)
 {
+    // "data.qor" beside the game may be a symbolic link out of its folder.
+    if (datastartpos == 0 && !game_path_inside(static_cast<const char*>(filename))) return nullptr;
     return open_regular_file(static_cast<const char*>(filename), "rb");
 }
 

@@ -9,6 +9,7 @@
 #include "files/blocks.h"
 #include "files/fileio.h"
 #include "files/inflate.h"
+#include "files/confine.h"
 #include "files/lookup.h"
 #include "files/dos_names.h"
 #include "files/packfile.h"
@@ -127,7 +128,7 @@ std::FILE* open_save_file(const std::string& raw, std::string* created)
     const std::string e = p.ext_bare();
     const std::string first = e.empty() ? p.last : e + '/' + p.last;
     for (const std::string& t : {first, p.last}) {
-        if (t.empty() || t.size() > max_name_len) continue;
+        if (t.empty() || t.size() > max_name_len || !game_path_ok(t)) continue;
         if (std::FILE* f = open_regular_file(t.c_str(), "wb")) {
             if (created) *created = t;
             return f;
@@ -173,6 +174,8 @@ int expand_data(const uint8_t* data, std::size_t size, std::vector<uint8_t>* out
 int process_file(const std::string& path, FileJob job, const std::string& key)
 {
     std::vector<uint8_t> data;
+    // A listed name may be a symbolic link that points out of the game's folder.
+    if (!game_path_ok(path)) return 105;
     if (const int err = read_whole(path, &data)) return err;
     std::vector<uint8_t> head, body;
     int r = 0;
@@ -238,6 +241,7 @@ void bi_load()
         return builtin_result(2, 0);
     }
     if (!f) {
+        report_not_found(name, Searched::folder_and_archive);
         trace_line("not found");
         return builtin_result(2, 0);
     }

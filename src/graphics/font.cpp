@@ -6,6 +6,7 @@
 
 #include "graphics/loaders.h"
 #include "video/colors.h"
+#include "vm/budget.h"
 
 uint8_t* fonts[kFonts] = {};
 FontInfo f_i[kFonts] = {};
@@ -328,7 +329,10 @@ const uint8_t (&_06x08)[1536] = packed.bytes;
 
 void clear_fonts_and_texts()
 {
-    for (int n = 1; n < kFonts; ++n) std::free(fonts[n]);
+    for (int n = 1; n < kFonts; ++n) {
+        budget_remove(fonts[n]);
+        std::free(fonts[n]);
+    }
     for (auto& f : fonts) f = nullptr;
     system_font_ink = nullptr;
     std::memset(f_i, 0, sizeof f_i);

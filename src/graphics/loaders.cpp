@@ -13,6 +13,7 @@
 #include "files/packfile.h"
 #include "graphics/graphic_table.h"
 #include "video/colors.h"
+#include "vm/budget.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
@@ -112,6 +113,13 @@ Read read_whole(const std::string& name, int not_found, size_t prefix = 0, int n
             r.bytes = packptr;
             r.length = static_cast<size_t>(n);
             packptr = nullptr;
+            if (!budget_fits(r.length)) {
+                std::free(r.bytes);
+                r.bytes = nullptr;
+                r.length = 0;
+                r.error = no_memory;
+                return r;
+            }
             if (prefix && r.length > prefix) r.length = prefix;
             return r;
         }
@@ -120,6 +128,7 @@ Read read_whole(const std::string& name, int not_found, size_t prefix = 0, int n
     buffer.push_back(0);
     std::FILE* f = qor_open_file(buffer.data());
     if (!f) {
+        report_not_found(name, Searched::pack_folder_and_archive);
         r.error = not_found;
         return r;
     }
@@ -133,7 +142,7 @@ Read read_whole(const std::string& name, int not_found, size_t prefix = 0, int n
     }
     size_t want = static_cast<size_t>(size);
     if (prefix && want > prefix) want = prefix;
-    r.bytes = static_cast<uint8_t*>(std::malloc(want ? want : 1));
+    r.bytes = budget_fits(want) ? static_cast<uint8_t*>(std::malloc(want ? want : 1)) : nullptr;
     if (!r.bytes) {
         std::fclose(f);
         r.error = no_memory;
@@ -251,6 +260,7 @@ int32_t load_map_impl(int32_t name_value)
             std::free(bytes);
             e(100);
         }
+        if (code) budget_add(bytes, length);
         return code;
     }
     int32_t w = 0, h = 0;
@@ -262,7 +272,7 @@ int32_t load_map_impl(int32_t name_value)
         return kKeepArgument;
     }
     const int64_t pixels = static_cast<int64_t>(w) * h;
-    uint8_t* block = pixels <= graphic_pixel_limit
+    uint8_t* block = pixels <= graphic_pixel_limit && budget_fits(static_cast<uint64_t>(kMapPixels + pixels))
                          ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(kMapPixels + pixels)))
                          : nullptr;
     if (!block) {
@@ -284,6 +294,7 @@ int32_t load_map_impl(int32_t name_value)
         std::free(block);
         e(100);
     }
+    if (code) budget_add(block, static_cast<uint64_t>(kMapPixels + pixels));
     return code;
 }
 
@@ -391,6 +402,7 @@ void unload_map_code(int32_t code)
 {
     if (code < kFirstMapCode || code >= kFile0Codes || !g[0].grf || !g[0].grf[code]) return;
     graphics_released(0, code, code);
+    budget_remove(g[0].grf[code] - kMapHeader);
     std::free(g[0].grf[code] - kMapHeader);
     g[0].grf[code] = nullptr;
 }
@@ -525,6 +537,7 @@ void bi_load_fpg()
     if (differ && adaptar_paleta) build_translation(bytes + 8, table);
     g[file].fpg = bytes;
     g[file].grf = grf;
+    budget_add(bytes, length);
     // The walk ends at the end of the file, at a code outside 1..999, at an
     // entry whose 64-byte header, points or pixels do not fit in the file's
     // bytes (not stored), or (decision) at a length field of 0 or less.
@@ -557,6 +570,7 @@ void bi_unload_fpg()
     Grafico& entry = g[file];
     if (entry.grf) graphics_released(file, 0, kFileCodes - 1);
     if (entry.fpg) {
+        budget_remove(entry.fpg);
         std::free(entry.fpg);
         entry.fpg = nullptr;
     } else {
@@ -589,7 +603,8 @@ void bi_new_map()
         return builtin_result(5, 0);
     }
     const int64_t pixels = static_cast<int64_t>(w) * h;
-    uint8_t* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(1398 + pixels)));
+    uint8_t* block =
+        budget_fits(static_cast<uint64_t>(1398 + pixels)) ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(1398 + pixels))) : nullptr;
     if (!block) {
         e(100);
         return builtin_result(5, 0);
@@ -605,6 +620,8 @@ void bi_new_map()
     if (!code) {
         std::free(block);
         e(100);
+    } else {
+        budget_add(block, static_cast<uint64_t>(1398 + pixels));
     }
     builtin_result(5, code);
 }

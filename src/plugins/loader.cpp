@@ -21,6 +21,7 @@
 #include "render/sprite.h"
 #include "scene/mode7.h"
 #include "scene/scroll.h"
+#include "files/confine.h"
 #include "video/colors.h"
 #include "video/screen.h"
 #include "vm/errors.h"
@@ -75,12 +76,16 @@ void* find_entry(void* handle, const char* const (&names)[3])
 bool lies_in(const void* p, void* handle)
 {
     if (!p || !handle) return false;
+#if defined(QORA_WEB)
+    return false;   // no library is ever loaded in the browser
+#else
     link_map* target = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &target) != 0 || !target) return false;
     Dl_info info;
     link_map* found = nullptr;
     if (!dladdr1(p, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP)) return false;
     return found == target;
+#endif
 }
 
 // ---- Hooks -------------------------------------------------------------
@@ -368,12 +373,22 @@ void* QOR_LoadDll(char* name)
     char path[kPluginPathLen];
     std::snprintf(path, sizeof path, "./%s", name);
     trace_line("Loading dll [%s]\n", path);
-    void* h = dlopen(path, RTLD_LAZY);
+#if defined(QORA_WEB)
+    // A page cannot load native libraries.
+    trace_line("Not found\n");
+    std::fprintf(stderr, "qora: plug-ins cannot run in the browser (%s)\n", path);
+    return nullptr;
+#endif
+    void* h = game_path_ok(path) ? dlopen(path, RTLD_LAZY) : nullptr;
     if (!h) {
         trace_line("Not found\n");
         if (const char* why = dlerror()) std::fprintf(stderr, "%s\n", why);
         return nullptr;
     }
+    // A plug-in may read the translucency table at any time through its
+    // exported address: from now on it is kept built.
+    ghost_eager = true;
+    ghost_ready();
     void* const outer = loading;
     loading = h;
     auto main_entry = reinterpret_cast<MainEntry>(find_entry(h, kMainNames));

@@ -10,6 +10,7 @@
 #include "input/joystick.h"
 #include "input/mouse.h"
 #include "input/keyboard.h"
+#include "input/script.h"
 #include "plugins/loader.h"
 #include "render/frame.h"
 #include "run/capture.h"
@@ -71,7 +72,7 @@ void wait_release(int code)
         return;
     }
     while (kbdFLAGS[code]) {
-        release_tapped_keys();
+        release_waiting_key(code);
         tecla();
         if (kbdFLAGS[code]) sleep_ms(2);
     }
@@ -212,7 +213,7 @@ void frame_start()
     mem[ascii] = 0;
     mem[scan_code] = 0;
     release_tapped_keys();
-    tecla();
+    poll_frame_input(frames_run);
     screen_saver();
     remove_killed_processes();
     advance_timers();
@@ -221,6 +222,7 @@ void frame_start()
     reset_frame_marks();
     readmouse();
     check_activity();
+    keys_seen();
 }
 
 // The end of a frame: the plug-in hooks are looked up on the first one; a

@@ -14,9 +14,11 @@
 
 #include "audio/sound.h"
 #include "files/archive.h"
+#include "files/confine.h"
 #include "files/readfile.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
+#include "input/script.h"
 #include "video/screen.h"
 #include "vm/errors.h"
 #include "run/lifecycle.h"
@@ -177,6 +179,12 @@ bool appended_program(const char* path, uint32_t* a, uint32_t* b)
 // working directory and however the user named it.
 std::string own_path(const char* argv0)
 {
+#if defined(QORA_WEB)
+    // The page's file system: the error texts, or the bundled game that the
+    // page put in their place.
+    (void)argv0;
+    return "/qora";
+#endif
     char buffer[4097];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return argv0;
@@ -248,6 +256,11 @@ void quit_sdl()
 
 void start_sdl()
 {
+#if defined(QORA_WEB)
+    // The page always has its canvas and its audio.
+    if (!init_sdl()) std::fprintf(stderr, "qora: SDL start-up failed: %s\n", SDL_GetError());
+    return;
+#endif
     const bool user_chose = is_set("SDL_VIDEODRIVER");
     if (!user_chose && no_display()) return start_headless();
     if (init_sdl()) {
@@ -459,20 +472,42 @@ void take_run_options(int* arg_count, char*** args)
     std::string why;
     const int first = parse_run_options(*arg_count, *args, &run_options, &why);
     if (first < 0) refuse_option(why);
-    if (!run_options.input_file.empty() || !run_options.record_file.empty())
-        refuse_option("--input and --record are not available in this build yet");
     rest.assign(*args, *args + 1);
     rest.insert(rest.end(), *args + first, *args + *arg_count);
     rest.push_back(nullptr);
     *arg_count = static_cast<int>(rest.size()) - 1;
     *args = rest.data();
     if (const std::string failed = open_capture(run_options); !failed.empty()) refuse_option(failed);
+    if (!run_options.input_file.empty()) {
+        if (const std::string bad = load_input_script(run_options.input_file.c_str()); !bad.empty()) {
+            std::fprintf(stderr, "%s\n", bad.c_str());
+            std::exit(1);
+        }
+    } else if (!run_options.record_file.empty()) {
+        if (const std::string failed = start_recording(run_options.record_file.c_str()); !failed.empty())
+            refuse_option(failed);
+        on_exit_restore(finish_recording);
+    } else if (run_options.unattended()) {
+        use_empty_input_script();
+    }
+    // Test seam (off unless set): events pushed into SDL's queue as if a
+    // person made them, for the tests of recorded sessions.
+    if (const char* pushes = std::getenv("QORA_TEST_PUSH_EVENTS"); pushes && *pushes) {
+        if (const std::string bad = load_pushed_events(pushes); !bad.empty()) {
+            std::fprintf(stderr, "%s\n", bad.c_str());
+            std::exit(1);
+        }
+    }
     frame_budget = run_options.frames;
     // Nobody watches an unattended run: no window and no sound device unless
     // the user asks for them.
     if (run_options.unattended()) {
         if (!is_set("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
         if (!is_set("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // An invisible window at scale 1: scaling it up for nobody costs
+        // most of a frame's time.
+        if (std::strcmp(std::getenv("SDL_VIDEODRIVER"), "dummy") == 0 && !is_set("QORA_SCALE"))
+            setenv("SDL12COMPAT_WINDOW_SCALING", "1", 0);
     }
 }
 
@@ -508,6 +543,8 @@ void qora_main(int arg_count, char** args)
     } else if (arg_count < 2 && chdir("resources") != 0) {
         // The working directory stays as it was.
     }
+    // The game sees this folder and what is below it.
+    set_game_root(".");
     if (appended) program_name = self;
     errno = 0;
     const int64_t length = regular_file_size(program);
@@ -557,7 +594,7 @@ void qora_main(int arg_count, char** args)
     kbdInit();
     // An unattended run sees no joystick but the script's.
     if (run_options.unattended())
-        mem[joystick_enabled] = 0;
+        mem[joystick_enabled] = script_has_joystick() ? 1 : 0;
     else
         open_joystick();
     interprete();

@@ -1,8 +1,8 @@
 #include "run/options.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
+
+#include "lib/strings.h"
 
 RunOptions run_options;
 
@@ -36,18 +36,6 @@ bool RunOptions::unattended() const
 }
 
 namespace {
-
-// A whole decimal number from `lowest` to `highest`, nothing else.
-bool whole_number(const char* text, int64_t lowest, int64_t highest, int64_t* out)
-{
-    if (!*text || std::strchr(" \t\n+", *text)) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != 0 || v < lowest || v > highest) return false;
-    *out = v;
-    return true;
-}
 
 enum class Kind { count, text, seed, flag };
 
@@ -121,8 +109,8 @@ int parse_run_options(int count, char** args, RunOptions* out, std::string* erro
         int64_t number = 0;
         bool good = true;
         switch (option->kind) {
-        case Kind::count: good = whole_number(value, 1, 0x7FFFFFFF, &number); break;
-        case Kind::seed: good = whole_number(value, -0x80000000LL, 0xFFFFFFFFLL, &number); break;
+        case Kind::count: good = parse_whole_number(value, 1, 0x7FFFFFFF, &number); break;
+        case Kind::seed: good = parse_whole_number(value, -0x80000000LL, 0xFFFFFFFFLL, &number); break;
         case Kind::text: good = *value != 0; break;
         case Kind::flag: break;
         }

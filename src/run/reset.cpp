@@ -5,6 +5,7 @@
 #include "audio/sound.h"
 #include "files/archive.h"
 #include "files/blocks.h"
+#include "files/confine.h"
 #include "files/fileio.h"
 #include "files/lookup.h"
 #include "files/packfile.h"
@@ -12,6 +13,7 @@
 #include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "input/keyboard.h"
+#include "input/script.h"
 #include "plugins/loader.h"
 #include "render/frame.h"
 #include "render/set_mode.h"
@@ -26,6 +28,7 @@
 #include "scene/scroll.h"
 #include "video/colors.h"
 #include "video/screen.h"
+#include "vm/budget.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
 #include "vm/interpreter.h"
@@ -51,6 +54,7 @@ void files_reset()
     packptr = nullptr;   // its reader handed it over to the caller
     packfile_reset();
     lookup_reset();
+    confine_reset();
 }
 
 }  // namespace
@@ -79,10 +83,12 @@ void reset_subsystems()
     init_mode7();
     init_drawings();
     input_reset();
+    input_script_reset();
     sound_reset();
     plugins_reset();
     frame_loop_reset();
     capture_reset();
     run_options = RunOptions{};
     demo = 0;
+    budget_reset();   // last: the resets above free what the budget counted
 }

@@ -91,6 +91,7 @@ bool valid_id(int32_t id)
 
 uint8_t blend_pixel(int32_t level, uint8_t b, uint8_t k)
 {
+    ghost_ready();
     uint8_t h, l, m;
     switch (level) {
     case 0: h = g(b, k); l = g(b, h); m = g(b, l); return first_change(g(b, m), b, m, l, h, k);

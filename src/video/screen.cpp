@@ -1,7 +1,11 @@
 #include "video/screen.h"
 
 #include <SDL.h>
+#if defined(QORA_WEB)
+#include <emscripten.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +14,7 @@
 
 #include "video/colors.h"
 #include "video/splash.h"
+#include "vm/budget.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
@@ -65,6 +70,7 @@ void log_versions()
 {
     const SDL_version* v = SDL_Linked_Version();
     vlog("SDL %d.%d.%d", v->major, v->minor, v->patch);
+#if !defined(QORA_WEB)
     // The 1.2 layer runs on SDL2, which it loads itself; ask the loaded one.
     if (void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
         using GetVersion = void (*)(SDL_version*);
@@ -75,6 +81,7 @@ void log_versions()
         }
         dlclose(sdl2);
     }
+#endif
     vlog("\n");
 }
 
@@ -103,9 +110,23 @@ void choose_window_scale()
     setenv("SDL12COMPAT_WINDOW_SCALING", text, 1);
 }
 
+// A window. The page's SDL makes an 8-bit surface only when asked for a
+// palette (it ignores the depth); its flag values are its own.
+#if defined(QORA_WEB)
+constexpr uint32_t kWindowFlags = SDL_HWPALETTE;
+#else
+constexpr uint32_t kWindowFlags = 0;
+#endif
+
 bool needs_lock(const SDL_Surface* s)
 {
+#if defined(QORA_WEB)
+    // The page's canvas takes the pixels when the surface is unlocked.
+    (void)s;
+    return true;
+#else
     return s->offset != 0 || (s->flags & (0x00000001u | 0x00000004u | 0x00004000u)) != 0;
+#endif
 }
 
 int32_t span_end(const int16_t* s)
@@ -174,14 +195,19 @@ void merge_span(int16_t* row, int32_t a, int32_t b)
 
 void alloc_screen_buffers()
 {
+    budget_remove(copia);
+    budget_remove(copia2);
     std::free(copia);
     std::free(copia2);
     copia = copia2 = nullptr;
     const size_t bytes = static_cast<size_t>(vga_an > 0 ? vga_an : 0) * static_cast<size_t>(vga_al > 0 ? vga_al : 0);
+    if (!budget_fits(2 * static_cast<uint64_t>(bytes ? bytes : 1))) exer(1);
     copia = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
     if (!copia) exer(1);
     copia2 = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
     if (!copia2) exer(1);
+    budget_add(copia, bytes ? bytes : 1);
+    budget_add(copia2, bytes ? bytes : 1);
 }
 
 void svmode()
@@ -207,6 +233,10 @@ void svmode()
         return;
     }
     SDL_ShowCursor(0);
+#if defined(QORA_WEB)
+    // Pixels go from the surface to the canvas on unlock, never back.
+    EM_ASM({ SDL.defaults.copyOnLock = false; });
+#endif
     if (!vga) choose_window_scale();
     if (fsmode == 1) {
         // Already full screen: a full-screen surface of the new size, or a
@@ -215,11 +245,11 @@ void svmode()
         if (!vga) {
             vlog("Failed, trying alternative\n");
             fsmode = 0;
-            vga = SDL_SetVideoMode(vga_an, vga_al, 8, 0);
+            vga = SDL_SetVideoMode(vga_an, vga_al, 8, kWindowFlags);
         }
     } else {
         vlog("Failed, trying alternative\n");
-        vga = SDL_SetVideoMode(vga_an, vga_al, 8, 0);
+        vga = SDL_SetVideoMode(vga_an, vga_al, 8, kWindowFlags);
     }
     if (!vga) {
         vlog("no video mode %dx%d: %s\n", vga_an, vga_al, SDL_GetError());
@@ -236,6 +266,9 @@ void svmode()
 void madewith()
 {
     if (!vga) return;
+#if defined(QORA_WEB)
+    return;   // the page's SDL reads no pictures from memory: the splash second stays black
+#endif
     SDL_RWops* rw = SDL_RWFromConstMem(splash_bmp, static_cast<int>(kSplashBmpSize));
     SDL_Surface* pic = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
     if (!pic) return;
@@ -337,8 +370,12 @@ void init_volcado()
 int SDL_ToggleFS()
 {
     if (!vga) return 0;
+#if defined(QORA_WEB)
+    // The page shows its canvas full screen (Alt+Enter is a user gesture).
+    return EM_ASM_INT({ return Module.qoraToggleFullscreen ? Module.qoraToggleFullscreen() : 0; });
+#endif
     if (vga->flags & 0x80000000u) {
-        vga = SDL_SetVideoMode(vga_an, vga_al, 8, 0);
+        vga = SDL_SetVideoMode(vga_an, vga_al, 8, kWindowFlags);
         if (!vga) return 0;
         fsmode = 0;
         set_dac(shown_palette);
@@ -351,7 +388,7 @@ int SDL_ToggleFS()
         set_dac(shown_palette);
         return 1;
     }
-    vga = SDL_SetVideoMode(vga_an, vga_al, 8, 0);
+    vga = SDL_SetVideoMode(vga_an, vga_al, 8, kWindowFlags);
     set_dac(shown_palette);
     fsmode = 0;
     return 0;
@@ -365,6 +402,10 @@ void rvmode()
 void save_display_bmp(const char* name)
 {
     if (!vga) return;
+#if defined(QORA_WEB)
+    (void)name;   // the page's SDL cannot write pictures: no recorder there
+    return;
+#endif
     if (SDL_RWops* rw = SDL_RWFromFile(name, "wb")) SDL_SaveBMP_RW(vga, rw, 1);
 }
 
@@ -394,6 +435,12 @@ bool video_fullscreen()
 
 uint32_t video_palette_entry(int i)
 {
+#if defined(QORA_WEB)
+    // The page's surface keeps its colours out of reach: the last upload.
+    if (!vga || i < 0 || i > 255) return 0;
+    return static_cast<uint32_t>(shown_palette[3 * i] * 4) << 16 | static_cast<uint32_t>(shown_palette[3 * i + 1] * 4) << 8 |
+           static_cast<uint32_t>(shown_palette[3 * i + 2] * 4);
+#endif
     if (!vga || !vga->format->palette || i < 0 || i >= vga->format->palette->ncolors) return 0;
     const SDL_Color c = vga->format->palette->colors[i];
     return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;

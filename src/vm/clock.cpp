@@ -72,6 +72,7 @@ void use_frame_clock(bool wall_paced)
     deterministic_run = true;
     paced_by_wall = wall_paced;
     frame_clock_ms = 0;
+    reloj = o_reloj = 0;   // the clock starts again from the frame clock's 0
     wall_start_ms = SDL_GetTicks();
     tick_source = frame_clock_ticks;
     sleep_ms = frame_clock_sleep;

@@ -1,5 +1,9 @@
 #include "vm/errors.h"
 
+#if defined(QORA_WEB)
+#include <emscripten.h>
+#endif
+
 #include <unistd.h>
 
 #include <cstdarg>
@@ -88,6 +92,11 @@ void qor_exit(int status)
         // Nothing more can be done about it on the way out.
     }
     std::fflush(stdout);
+#if defined(QORA_WEB)
+    // The page shows the end and the status (its run-time stays loaded
+    // while the page's SDL still has timers, so the exit alone says nothing).
+    EM_ASM({ if (Module.qoraEnded) Module.qoraEnded($0); }, status);
+#endif
     exit_hook(status);
     std::_Exit(status);   // a hook that returns must not let the run go on
 }

@@ -234,7 +234,7 @@ static bool run_interpreter(int64_t& budget)
     }
 #define STORED_BYTES(x, k)                                                    \
     if constexpr (Threaded) {                                                 \
-        if (tspan) code_stored_bytes(x, k);                                   \
+        if (tspan && bytes_near_span(x, k, tlo, tspan)) code_stored_bytes(x, k); \
     }
 
     if constexpr (Threaded) {
@@ -1130,7 +1130,8 @@ VMFUSED(h_far)
 #define H_JT_GK(fam, o) H_JT(fam, o, jf_gk, d[1])
 #define H_JT_LK(fam, o) H_JT(fam, o, jf_lk, add32(lid, d[1]))
     // One turn of a counting loop: the step of the counter (an increment, a
-    // decrement, or a compound add or subtract of a constant k), the jump
+    // decrement, or a compound add or subtract of a constant k or of a
+    // global g, whose cell the translation found in the image), the jump
     // back to the loop's test t and that test, a jf_gk (jf_lk) of the same
     // variable, all at once. The new value is compared where it was
     // computed, without reading it back. `len` is the step's cells before
@@ -1158,6 +1159,10 @@ VMFUSED(h_far)
 #define H_FK_G_SUB(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, sub32(m[a], c[3]), UNSPANNED)
 #define H_FK_L_ADD(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, add32(m[a], c[3]), WRITABLE)
 #define H_FK_L_SUB(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, sub32(m[a], c[3]), WRITABLE)
+#define H_FG_G_ADD(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, add32(m[a], m[c[3]]), UNSPANNED)
+#define H_FG_G_SUB(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, sub32(m[a], m[c[3]]), UNSPANNED)
+#define H_FG_L_ADD(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, add32(m[a], m[c[3]]), WRITABLE)
+#define H_FG_L_SUB(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, sub32(m[a], m[c[3]]), WRITABLE)
 
     FUSE_CMP_OPS(H_JF_GK, jf_gk)
     FUSE_CMP_OPS(H_JF_LK, jf_lk)
@@ -1174,6 +1179,10 @@ VMFUSED(h_far)
     FUSE_CMP_OPS(H_FK_G_SUB, fk_g_sub)
     FUSE_CMP_OPS(H_FK_L_ADD, fk_l_add)
     FUSE_CMP_OPS(H_FK_L_SUB, fk_l_sub)
+    FUSE_CMP_OPS(H_FG_G_ADD, fg_g_add)
+    FUSE_CMP_OPS(H_FG_G_SUB, fg_g_sub)
+    FUSE_CMP_OPS(H_FG_L_ADD, fg_l_add)
+    FUSE_CMP_OPS(H_FG_L_SUB, fg_l_sub)
     FUSE_BIN_OPS(H_GK, gk)
     FUSE_BIN_OPS(H_LK, lk)
     FUSE_BIN_OPS(H_GG, gg)

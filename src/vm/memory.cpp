@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "vm/errors.h"
@@ -24,7 +26,11 @@ int32_t sp = 0;
 namespace {
 
 // Every non-negative 32-bit cell index lies inside the reservation.
+#if defined(QORA_WEB)
+constexpr size_t reserve_bytes = 0;   // no reservation: see web_allocate
+#else
 constexpr size_t reserve_bytes = size_t{1} << 33;
+#endif
 
 struct Block {
     int64_t first;   // cell index
@@ -59,9 +65,59 @@ const Block* find_block(int64_t index)
 
 }  // namespace
 
+#if defined(QORA_WEB)
+// The browser's 32-bit memory cannot hold the desktop's reservation, and its
+// `mmap` commits what it maps. There the image is one allocation of the
+// growing heap, and each extra block another one that lies after the image:
+// its cell index is still its true distance from `mem`. A block the heap puts
+// below the image is refused (no room, as when the range is full); a freed
+// block leaves the table, so a stale index fails the accessor's check.
+namespace {
+
+bool web_allocate(int32_t cells)
+{
+    const size_t bytes = round_to_pages(static_cast<size_t>(cells) * 4);
+    void* base = std::aligned_alloc(page_size(), bytes);
+    if (!base) return false;
+    std::memset(base, 0, bytes);
+    reservation = base;
+    image_bytes = bytes;
+    return true;
+}
+
+int32_t web_block_commit(int32_t cells)
+{
+    const size_t bytes = round_to_pages(static_cast<size_t>(cells) * 4);
+    void* at = std::aligned_alloc(16, bytes);
+    if (!at) return 0;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(reservation);
+    const uintptr_t where = reinterpret_cast<uintptr_t>(at);
+    if (where < start + image_bytes || (where - start) / 4 > 0x7fffffffu) {
+        std::free(at);
+        return 0;
+    }
+    std::memset(at, 0, bytes);
+    const Block block{static_cast<int64_t>((where - start) / 4), cells, bytes};
+    blocks.insert(std::upper_bound(blocks.begin(), blocks.end(), block,
+                                   [](const Block& a, const Block& b) { return a.first < b.first; }),
+                  block);
+    return static_cast<int32_t>(block.first);
+}
+
+}  // namespace
+#endif
+
 bool mem_allocate(int32_t cells)
 {
     mem_release();
+#if defined(QORA_WEB)
+    if (!web_allocate(cells)) return false;
+    mem = static_cast<int32_t*>(reservation);
+    memb = reinterpret_cast<uint8_t*>(mem);
+    memw = reinterpret_cast<uint16_t*>(mem);
+    mem_cells = static_cast<uint32_t>(cells);
+    return true;
+#endif
     void* base = mmap(nullptr, reserve_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED) return false;
     const size_t bytes = round_to_pages(static_cast<size_t>(cells) * 4);
@@ -80,7 +136,12 @@ bool mem_allocate(int32_t cells)
 
 void mem_release()
 {
+#if defined(QORA_WEB)
+    for (const Block& b : blocks) std::free(mem + b.first);
+    std::free(reservation);
+#else
     if (reservation) munmap(reservation, reserve_bytes);
+#endif
     reservation = nullptr;
     mem = nullptr;
     memb = nullptr;
@@ -93,6 +154,9 @@ void mem_release()
 int32_t mem_block_commit(int32_t cells)
 {
     if (!reservation || cells <= 0) return 0;
+#if defined(QORA_WEB)
+    return web_block_commit(cells);
+#endif
     const size_t bytes = round_to_pages(static_cast<size_t>(cells) * 4);
     // First fit in the gaps between live blocks, starting after the image.
     size_t offset = image_bytes + page_size();   // one inaccessible page after the image
@@ -115,6 +179,11 @@ bool mem_block_release(int32_t index)
 {
     auto it = std::find_if(blocks.begin(), blocks.end(), [&](const Block& b) { return b.first == index; });
     if (it == blocks.end()) return false;
+#if defined(QORA_WEB)
+    std::free(mem + it->first);
+    blocks.erase(it);
+    return true;
+#endif
     void* at = static_cast<char*>(reservation) + static_cast<size_t>(it->first) * 4;
     // Drop the pages and make them inaccessible; the range stays reserved.
     madvise(at, it->bytes, MADV_DONTNEED);

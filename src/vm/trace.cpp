@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vm/builtins.h"
 #include "vm/errors.h"
 #include "vm/layout.h"
 #include "vm/memory.h"
@@ -78,9 +79,15 @@ void trace_step(int32_t pid, int32_t cell, int32_t lsp)
     const char* name = op >= 0 ? opcode_name(op) : nullptr;
     std::fprintf(trace_out, "%d %d %s", pid, cell, name ? name : "?");
     const int length = op >= 0 ? opcode_length(op) : 1;
+    // A built-in call names the built-in, as the assembler writes it.
+    const bool builtin = op == op_call_builtin || op == op_call_builtin_drop;
     for (int k = 1; k < length; ++k) {
         const int64_t c = int64_t{cell} + k;
-        if (c < n) std::fprintf(trace_out, " %d", mem[c]);
+        if (c >= n) continue;
+        if (builtin && mem[c] >= 0 && mem[c] < kBuiltinCount)
+            std::fprintf(trace_out, " %s", fname[mem[c]]);
+        else
+            std::fprintf(trace_out, " %d", mem[c]);
     }
     if (lsp >= 0 && lsp < stack_cells)
         std::fprintf(trace_out, " | sp=%d top=%d\n", lsp, pila[lsp]);

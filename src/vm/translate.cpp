@@ -22,8 +22,7 @@ namespace {
 // Slots past the last image cell, so that an instruction near the end that
 // runs on lands on a slot that leaves the threaded form.
 constexpr uint32_t tail_slots = 8;
-// Longest fused sequence, in cells.
-constexpr int max_cover = 8;
+constexpr int max_cover = translate_max_cover;
 
 size_t table_bytes = 0;
 
@@ -188,8 +187,10 @@ Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow
             const Translation t = loop_step(m, s, limit, s + 4, m[s + 1], false, h_fs_g_inc_eq, k, 6);
             if (t.cover) return t;
         }
-        if (fits(8) && k1 && at(2) == op_push && (at(4) == op_add_to || at(4) == op_sub_to) && at(5) == op_pop) {
-            const Translation t = loop_step(m, s, limit, s + 6, m[s + 1], false, h_fk_g_add_eq, at(4) == op_sub_to, 8);
+        if (fits(8) && k1 && (at(2) == op_push || (at(2) == op_push_global && k3))
+            && (at(4) == op_add_to || at(4) == op_sub_to) && at(5) == op_pop) {
+            const int first = at(2) == op_push ? h_fk_g_add_eq : h_fg_g_add_eq;
+            const Translation t = loop_step(m, s, limit, s + 6, m[s + 1], false, first, at(4) == op_sub_to, 8);
             if (t.cover) return t;
         }
         if (fits(8) && k3 && at(2) == op_push_global && at(4) == op_add && at(5) == op_push && at(7) == op_store_pop)
@@ -218,8 +219,10 @@ Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow
             const Translation t = loop_step(m, s, limit, s + 4, m[s + 1], true, h_fs_l_inc_eq, k, 6);
             if (t.cover) return t;
         }
-        if (fits(8) && at(2) == op_push && (at(4) == op_add_to || at(4) == op_sub_to) && at(5) == op_pop) {
-            const Translation t = loop_step(m, s, limit, s + 6, m[s + 1], true, h_fk_l_add_eq, at(4) == op_sub_to, 8);
+        if (fits(8) && (at(2) == op_push || (at(2) == op_push_global && k3))
+            && (at(4) == op_add_to || at(4) == op_sub_to) && at(5) == op_pop) {
+            const int first = at(2) == op_push ? h_fk_l_add_eq : h_fg_l_add_eq;
+            const Translation t = loop_step(m, s, limit, s + 6, m[s + 1], true, first, at(4) == op_sub_to, 8);
             if (t.cover) return t;
         }
         if (fits(6) && at(2) == op_push && (k = to_index(at(4))) >= 0 && at(5) == op_pop)

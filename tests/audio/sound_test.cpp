@@ -11,6 +11,7 @@
 #include "audio/wav.h"
 #include "audio/sound.h"
 #include "files/packfile.h"
+#include "vm/budget.h"
 #include "vm/memory.h"
 
 namespace {
@@ -425,4 +426,37 @@ TEST_F(Sound, WithoutAnAudioDeviceTheGameGoesOnSilently)
     EXPECT_EQ(call("is_playing_song", {}), 0);
     EXPECT_EQ(call_ignoring(128, "load_pcm", {str(kName, "gone.pcm"), 0}), -1) << "missing files still raise 128";
     CloseSound();
+}
+
+// Sounds count in the memory budget as the mixer converted them: a sound
+// whose converted samples pass the budget is refused (-1) with the budget's
+// line; one that fits is counted until it is unloaded.
+TEST_F(Sound, ConvertedSoundsCountInTheMemoryBudget)
+{
+    struct Case {
+        const char* limit;
+        bool fits;
+    };
+    const Case cases[] = {{"256K", false}, {"8M", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        setenv("QORA_MEMORY_LIMIT", c.limit, 1);
+        budget_reset();
+        testing::internal::CaptureStderr();
+        const int32_t s = load_sound("long.pcm", raw_sound(40000), 0);   // 40,000 samples at 11,025 Hz
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.fits) {
+            EXPECT_GE(s, 0);
+            EXPECT_GT(budget_used(), 40000u * 4);   // at least 16-bit stereo
+            EXPECT_EQ(err, "");
+            call("unload_pcm/wav", {s});
+            EXPECT_EQ(budget_used(), 0u);
+        } else {
+            EXPECT_EQ(s, -1);
+            EXPECT_NE(err.find("would pass the memory budget of 256 KiB"), std::string::npos) << err;
+            EXPECT_EQ(budget_used(), 0u);
+        }
+    }
+    unsetenv("QORA_MEMORY_LIMIT");
+    budget_reset();
 }

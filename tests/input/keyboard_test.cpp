@@ -43,55 +43,55 @@ public:
         ev.key.keysym.scancode = scancode;
         ASSERT_EQ(SDL_PushEvent(&ev), 0);
     }
-    // The input steps of a frame start.
+    // The input steps of a frame start, before the game's turn.
     static void frame_input()
     {
         mem[layout::ascii] = 0;
         mem[layout::scan_code] = 0;
         release_tapped_keys();
         tecla();
+        keys_seen();
     }
 };
 
-// A key pressed and released between two frames reads as held for one
-// frame, however often the events are drained within it; the release comes
-// with the next frame's poll.
+// A key pressed and released before the game had a turn with it held reads
+// as held for one turn, whenever the events are drained: at the frame start
+// or after the game's turn (the composition reads the mouse); the release
+// comes with a later frame start.
 TEST_F(InputTest, KeyTapsAreHeldForOneFrame)
 {
     struct Event {
         Uint8 type;
         SDLKey sym;
-        SDLMod mod;
     };
+    const Event a_down{SDL_KEYDOWN, SDLK_a}, a_up{SDL_KEYUP, SDLK_a};
     struct Case {
         const char* what;
-        std::vector<Event> first;    // events before the first frame's poll
-        std::vector<Event> middle;   // events drained again within that frame (the mouse read)
-        int held_first;              // key(30) in the first frame
-        int held_second;             // and in the next, with no new events
+        std::vector<Event> before;   // drained by the first frame start
+        std::vector<Event> after;    // drained after the first turn
+        int held[3];                 // key(30) in the first three turns
     };
     const Case cases[] = {
-        {"tap", {{SDL_KEYDOWN, SDLK_a, KMOD_NONE}, {SDL_KEYUP, SDLK_a, KMOD_NONE}}, {}, 1, 0},
-        {"tap seen by a later drain of the frame", {}, {{SDL_KEYDOWN, SDLK_a, KMOD_NONE}, {SDL_KEYUP, SDLK_a, KMOD_NONE}},
-         1, 0},
-        {"pressed, then released within the same frame", {{SDL_KEYDOWN, SDLK_a, KMOD_NONE}},
-         {{SDL_KEYUP, SDLK_a, KMOD_NONE}}, 1, 0},
-        {"tap, then pressed again", {{SDL_KEYDOWN, SDLK_a, KMOD_NONE}, {SDL_KEYUP, SDLK_a, KMOD_NONE},
-                                     {SDL_KEYDOWN, SDLK_a, KMOD_NONE}},
-         {}, 1, 1},
-        {"pressed and held", {{SDL_KEYDOWN, SDLK_a, KMOD_NONE}}, {}, 1, 1},
-        {"another key tapped", {{SDL_KEYDOWN, SDLK_s, KMOD_NONE}, {SDL_KEYUP, SDLK_s, KMOD_NONE}}, {}, 0, 0},
+        {"tap before the frame start", {a_down, a_up}, {}, {1, 0, 0}},
+        {"tap drained after the game's turn", {}, {a_down, a_up}, {0, 1, 0}},
+        {"pressed before the turn, released after it", {a_down}, {a_up}, {1, 0, 0}},
+        {"tap, then pressed again", {a_down, a_up, a_down}, {}, {1, 1, 1}},
+        {"pressed and held", {a_down}, {}, {1, 1, 1}},
+        {"pressed after the turn and held", {}, {a_down}, {0, 1, 1}},
+        {"another key tapped", {{SDL_KEYDOWN, SDLK_s}, {SDL_KEYUP, SDLK_s}}, {}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const Event& ev : c.first) key(ev.type, ev.sym, ev.mod);
+        for (const Event& ev : c.before) key(ev.type, ev.sym);
         frame_input();
-        for (const Event& ev : c.middle) key(ev.type, ev.sym, ev.mod);
+        EXPECT_EQ(call("key", {30}), c.held[0]);
+        for (const Event& ev : c.after) key(ev.type, ev.sym);
         tecla();
-        EXPECT_EQ(call("key", {30}), c.held_first);
-        EXPECT_EQ(kbdFLAGS[30], c.held_first);
         frame_input();
-        EXPECT_EQ(call("key", {30}), c.held_second);
+        EXPECT_EQ(call("key", {30}), c.held[1]);
+        EXPECT_EQ(kbdFLAGS[30], c.held[1]);
+        frame_input();
+        EXPECT_EQ(call("key", {30}), c.held[2]);
         EXPECT_EQ(kbdFLAGS[31], 0);
         key(SDL_KEYUP, SDLK_a);
         frame_input();

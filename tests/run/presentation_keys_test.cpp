@@ -1,6 +1,7 @@
 // The presentation's keyboard services see keys tapped between two frames:
-// the events are pushed into SDL's queue (dummy video driver) and drained by
-// the frame start's own input steps.
+// the events are pushed into SDL's queue (dummy video driver) and drained as
+// the frame start does, or as the composition's mouse read does, right
+// before the presentation.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -39,11 +40,12 @@ public:
         ev.key.keysym.mod = mod;
         ASSERT_EQ(SDL_PushEvent(&ev), 0);
     }
-    // The input steps of a frame start.
+    // The input steps of a frame start, before the game's turn.
     static void poll()
     {
         release_tapped_keys();
         tecla();
+        keys_seen();
     }
 };
 
@@ -63,19 +65,26 @@ TEST_F(PresentationKeysTest, ControlAltServicesSeeATappedKey)
     key(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL);
     key(SDL_KEYDOWN, SDLK_LALT, ctrl_alt);
     poll();   // Control and Alt held from an earlier frame
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::remove("SNAP0000.PCX");
-        recording = c.recording_before;
-        key(SDL_KEYDOWN, c.sym, ctrl_alt);
-        key(SDL_KEYUP, c.sym, ctrl_alt);
-        poll();
-        volcado(copia);   // returns: the wait for the key's release ends
-        EXPECT_EQ(exists("SNAP0000.PCX"), c.snapshot);
-        EXPECT_EQ(recording, c.recording_after);
-        poll();
-        EXPECT_EQ(kbdFLAGS[sdl2key[c.sym]], 0);
-        EXPECT_EQ(kbdFLAGS[29], 1);
+    for (const bool at_frame_start : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(at_frame_start ? "drained at the frame start" : "drained by the composition");
+            std::remove("SNAP0000.PCX");
+            recording = c.recording_before;
+            key(SDL_KEYDOWN, c.sym, ctrl_alt);
+            key(SDL_KEYUP, c.sym, ctrl_alt);
+            if (at_frame_start)
+                poll();
+            else
+                tecla();
+            volcado(copia);   // returns: the wait for the key's release ends
+            EXPECT_EQ(exists("SNAP0000.PCX"), c.snapshot);
+            EXPECT_EQ(recording, c.recording_after);
+            poll();
+            poll();
+            EXPECT_EQ(kbdFLAGS[sdl2key[c.sym]], 0);
+            EXPECT_EQ(kbdFLAGS[29], 1);
+        }
     }
 }
 

@@ -233,8 +233,11 @@ TEST_F(DrawTest, EllipsesTallerThan1024RowsAreNotDrawn)
 
 // A blend table that averages the two colours: opacity level n then lands
 // exactly (n + 1) / 16 of the way from the background to the colour.
+// Replaces the translucency table (built first, so that its building when
+// first read does not replace the test's table).
 void averaging_ghost()
 {
+    ghost_ready();
     for (int p = 0; p < 256; ++p)
         for (int q = 0; q < 256; ++q) ghost[p * 256 + q] = static_cast<uint8_t>((p + q) / 2);
 }
@@ -285,6 +288,7 @@ TEST_F(DrawTest, OpacityFallsBackToTheFirstStepThatChangesThePixel)
         EXPECT_EQ(blend_pixel(c.level, 0, 100), c.expected) << "level " << c.level;
     }
     // A table that never changes the background: every level paints k.
+    ghost_ready();
     for (int i = 0; i < 256 * 256; ++i) ghost[i] = static_cast<uint8_t>(i / 256);
     for (int32_t level = 0; level < 16; ++level) EXPECT_EQ(blend_pixel(level, 9, 200), 200) << level;
 }

@@ -184,6 +184,7 @@ TEST_F(RenderTest, NuevaPaletaMovesTheInkToTheNewWhite)
 
 TEST_F(RenderTest, GhostTableProperties)
 {
+    ghost_ready();   // built when first needed
     for (int d = 0; d < 256; ++d) EXPECT_EQ(ghost[d], d);           // row 0 keeps the target
     for (int c = 0; c < 256; ++c) EXPECT_EQ(ghost[c * 256 + c], c);  // diagonal
     for (int s = 1; s < 256; ++s)

@@ -192,6 +192,7 @@ TEST_F(Translate, CountingLoopTurnsRunAsOneHandler)
     // `v = start; while (v cmp bound) v step;` for each form of the step on
     // a global and on a local: the step, the jump back and the test become
     // one handler, and the count comes out as in the plain loop.
+    const int32_t kStep = kVar + 5;
     struct Case {
         const char* what;
         bool local;
@@ -209,11 +210,16 @@ TEST_F(Translate, CountingLoopTurnsRunAsOneHandler)
         {"local, post_dec, ge", true, {op_post_dec, op_pop}, 3, op_ge, -2, h_fs_l_dec_eq, -3},
         {"local, += 7, lt, past the bound", true, {op_push, 7, op_add_to, op_pop}, 0, op_lt, 30, h_fk_l_add_eq, 35},
         {"local, -= 2, eq (one turn)", true, {op_push, 2, op_sub_to, op_pop}, 6, op_eq, 6, h_fk_l_sub_eq, 4},
+        {"global, += a global (5), lt", false, {op_push_global, kStep, op_add_to, op_pop}, 0, op_lt, 12, h_fg_g_add_eq, 15},
+        {"global, -= a global (5), ge", false, {op_push_global, kStep, op_sub_to, op_pop}, 7, op_ge, 0, h_fg_g_sub_eq, -3},
+        {"local, += a global (5), ne", true, {op_push_global, kStep, op_add_to, op_pop}, -10, op_ne, 10, h_fg_l_add_eq, 10},
+        {"local, -= a global (5), gt", true, {op_push_global, kStep, op_sub_to, op_pop}, 3, op_gt, -1, h_fg_l_sub_eq, -2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int32_t var = c.local ? 39 : kVar;
-        std::vector<int32_t> code = {c.local ? op_push_local_addr : op_push, var, op_push, c.start, op_store_pop};
+        std::vector<int32_t> code = {op_push, kStep, op_push, 5, op_store_pop,
+                                     c.local ? op_push_local_addr : op_push, var, op_push, c.start, op_store_pop};
         const int32_t top = kC + static_cast<int32_t>(code.size());
         code.insert(code.end(), {c.local ? op_push_local : op_push_global, var, op_push, c.bound, c.cmp,
                                  op_jump_false, 0});
@@ -426,7 +432,8 @@ private:
             if (depth > 0) statement(depth - 1);
             emit({on_local ? op_push_local_addr : op_push, v});
             if (chance(50)) emit({step(), op_pop});
-            else emit({op_push, constant(), chance(50) ? op_add_to : op_sub_to, op_pop});
+            else if (chance(50)) emit({op_push, constant(), chance(50) ? op_add_to : op_sub_to, op_pop});
+            else emit({op_push_global, global(), chance(50) ? op_add_to : op_sub_to, op_pop});
             emit({op_jump, top});
             code_[patch] = here();
             break;

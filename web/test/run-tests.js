@@ -1,0 +1,294 @@
+#!/usr/bin/env node
+// The browser build's tests, in headless Chromium driven by puppeteer-core:
+//   node web/test/run-tests.js --web BUILD_WEB --native BUILD [--only NAME]
+// BUILD_WEB holds qora.html, qora.js and qora.wasm (make web); BUILD is the
+// desktop build, whose qasm assembles the games and whose qora gives the
+// reference runs. Chromium is $CHROMIUM, else "chromium" on the PATH. Pages
+// are served on 127.0.0.1 only. Any console error of the page, or a page
+// error, fails the case it happens in.
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync, spawnSync } = require('child_process');
+const { serve } = require('./server');
+const programs = require('./programs');
+const { readMap } = require('./map');
+
+const root = path.resolve(__dirname, '..', '..');
+
+function option(name, fallback) {
+  const i = process.argv.indexOf('--' + name);
+  return i > 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
+}
+
+const webDir = path.resolve(option('web', path.join(root, 'build-web')));
+const nativeDir = path.resolve(option('native', path.join(root, 'build')));
+const only = option('only', null);
+const qasm = path.join(nativeDir, 'tools', 'qasm', 'qasm');
+const nativeQora = path.join(nativeDir, 'qora');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'qora-web-test-'));
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error('no chromium on the PATH (set CHROMIUM)');
+}
+
+function assemble(source, out) {
+  execFileSync(qasm, [source, '-o', out], { stdio: 'inherit' });
+}
+
+// The desktop run of a game in `dir`: its standard output with the start-up
+// lines dropped, and its status.
+function nativeRun(dir, argv) {
+  const r = spawnSync(nativeQora, argv, {
+    cwd: dir,
+    env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy', QORA_SKIP_SPLASH: '1' },
+    encoding: 'latin1',
+    timeout: 60000,
+  });
+  return { stdout: programs.dropStartupLines(r.stdout), status: r.status };
+}
+
+// ---------------------------------------------------------------------------
+
+let browser;
+let server;
+
+// Opens the page for the game files of `dir` (names relative to it) and runs
+// it to its end. `during(page)` runs while the game plays (keys, ...).
+// Returns {stdout, stderr, status, panel, files, consoleErrors, page}.
+async function runOnPage(dir, query, options = {}) {
+  const page = await browser.newPage();
+  const consoleErrors = [];
+  page.on('console', (msg) => {
+    if (msg.type() === 'error') consoleErrors.push(msg.text());
+    if (process.env.QORA_WEB_TEST_VERBOSE) console.log('  console.' + msg.type() + ': ' + msg.text());
+  });
+  page.on('pageerror', (err) => consoleErrors.push('page error: ' + err.message));
+  const mount = server.mount(dir);
+  const params = new URLSearchParams(query);
+  for (const key of ['game', 'bundle']) if (params.has(key)) params.set(key, mount + params.get(key));
+  if (params.has('files')) params.set('files', params.get('files').split(',').map((f) => mount + f).join(','));
+  params.set('env', 'QORA_SKIP_SPLASH=1');
+  await page.goto(server.url + 'qora.html?' + params.toString());
+  if (options.during) {
+    await page.waitForFunction(() => window.qoraState && window.qoraState.started, { timeout: 30000 });
+    await options.during(page);
+  }
+  await page.waitForFunction(() => window.qoraState && window.qoraState.exited, { timeout: options.timeout || 30000 });
+  const result = await page.evaluate(() => {
+    const s = window.qoraState;
+    return {
+      stdout: s.output.filter((l) => l.kind === 'stdout').map((l) => l.text + '\n').join(''),
+      stderr: s.output.filter((l) => l.kind === 'stderr').map((l) => l.text + '\n').join(''),
+      status: s.status,
+      panel: document.getElementById('output').textContent,
+      written: Array.from(document.querySelectorAll('#files a')).map((a) => a.download),
+    };
+  });
+  result.stdout = programs.dropStartupLines(result.stdout);
+  result.consoleErrors = consoleErrors;
+  result.page = page;
+  return result;
+}
+
+// A file of the page's file system (relative to the game's folder).
+async function pageFile(page, name) {
+  const bytes = await page.evaluate((n) => Array.from(window.Module.FS.readFile('/game/' + n)), name);
+  return Buffer.from(bytes);
+}
+
+// The canvas as RGBA bytes, with its size.
+async function canvasPixels(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+    return { width: c.width, height: c.height, data: Array.from(d.data) };
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The cases. Each returns a list of failure texts (empty = passed).
+
+const cases = [];
+function test(name, body) {
+  cases.push({ name, body });
+}
+
+function expectClean(r, failures) {
+  for (const e of r.consoleErrors) failures.push('console error: ' + e);
+}
+
+test('demo', async () => {
+  const dir = path.join(work, 'demo');
+  fs.mkdirSync(dir);
+  assemble(path.join(root, 'examples', 'demo.qasm'), path.join(dir, 'demo.qor'));
+  const native = nativeRun(dir, ['demo.qor']);
+  const r = await runOnPage(dir, { game: 'demo.qor' });
+  const failures = [];
+  if (r.stdout !== native.stdout) failures.push(`output ${JSON.stringify(r.stdout)}, the desktop's ${JSON.stringify(native.stdout)}`);
+  if (r.status !== native.status) failures.push(`status ${r.status}, the desktop's ${native.status}`);
+  expectClean(r, failures);
+  await r.page.close();
+  return failures;
+});
+
+// The program tests of tests/programs that need nothing of the desktop
+// beyond files (programs.js says which and why the others are left out):
+// set-up commands run on the desktop in the game's folder and every file
+// there goes to the page; check commands run on the files the page's game
+// wrote.
+for (const prog of programs.selected(path.join(root, 'tests', 'programs'))) {
+  test('program.' + prog.name, async () => {
+    const dir = path.join(work, 'program.' + prog.name);
+    fs.mkdirSync(dir);
+    const qor = path.join(dir, prog.name + '.qor');
+    assemble(prog.source, qor);
+    const env = { ...process.env, QOR: qor, QASM: qasm, QORA: nativeQora, SRCDIR: path.dirname(prog.source) };
+    for (const cmd of prog.setup) execFileSync('bash', ['-c', cmd], { cwd: dir, env, stdio: 'inherit' });
+    const files = fs.readdirSync(dir).filter((f) => f !== prog.name + '.qor' && fs.statSync(path.join(dir, f)).isFile());
+    const query = { game: prog.name + '.qor' };
+    if (files.length) query.files = files.join(',');
+    if (prog.args.length) query.args = prog.args.join(',');
+    const r = await runOnPage(dir, query);
+    const failures = programs.compare(prog, r.stdout, r.status);
+    // The files the game wrote come back for the checks.
+    for (const name of r.written) fs.writeFileSync(path.join(dir, name), await pageFile(r.page, name));
+    for (const cmd of prog.check) {
+      const c = spawnSync('bash', ['-c', cmd], { cwd: dir, env, encoding: 'utf8' });
+      if (c.status !== 0) failures.push(`check failed: ${cmd}\n${c.stdout}${c.stderr}`);
+    }
+    expectClean(r, failures);
+    await r.page.close();
+    return failures;
+  });
+}
+
+test('error message on the page', async () => {
+  const dir = path.join(work, 'error');
+  fs.mkdirSync(dir);
+  assemble(path.join(root, 'tests', 'programs', 'division_by_zero.qasm'), path.join(dir, 'game.qor'));
+  const native = nativeRun(dir, ['game.qor']);
+  const r = await runOnPage(dir, { game: 'game.qor' });
+  const failures = [];
+  const message = native.stdout.split('\n').find((l) => l.startsWith('Error '));
+  if (!message) failures.push('the desktop run reports no error: ' + native.stdout);
+  else if (!r.panel.includes(message)) failures.push(`the page does not show "${message}": ${r.panel}`);
+  if (!r.panel.includes('status ' + native.status)) failures.push(`the page does not show the status ${native.status}`);
+  expectClean(r, failures);
+  await r.page.close();
+  return failures;
+});
+
+test('plug-in refused on the page', async () => {
+  const dir = path.join(work, 'plugin');
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'game.qasm'), '.process main\n    load_plugin "extra.so"\n    end\n');
+  assemble(path.join(dir, 'game.qasm'), path.join(dir, 'game.qor'));
+  const r = await runOnPage(dir, { game: 'game.qor' });
+  const failures = [];
+  if (!r.panel.includes('plug-ins cannot run in the browser')) failures.push('no word about plug-ins: ' + r.panel);
+  expectClean(r, failures);
+  await r.page.close();
+  return failures;
+});
+
+// Keys sent through the browser move the sprite; the picture the game saves
+// equals the desktop's for the same moves, and the canvas shows that picture
+// in the game's colours.
+test('keys move a sprite; canvas equals the saved screen', async () => {
+  const dir = path.join(work, 'keys');
+  fs.mkdirSync(dir);
+  assemble(path.join(__dirname, 'games', 'keys.qasm'), path.join(dir, 'keys.qor'));
+  const steps = 5;
+  const r = await runOnPage(dir, { game: 'keys.qor' }, {
+    during: async (page) => {
+      await new Promise((res) => setTimeout(res, 500));   // the fade-in
+      for (let i = 0; i < steps; ++i) {
+        await page.keyboard.down('ArrowRight');
+        await page.waitForFunction(() => true);
+        await new Promise((res) => setTimeout(res, 40));   // one frame at 24 per second is 42 ms
+        await page.keyboard.up('ArrowRight');
+        await new Promise((res) => setTimeout(res, 120));
+      }
+      await new Promise((res) => setTimeout(res, 500));
+      await page.keyboard.down('Space');
+      await new Promise((res) => setTimeout(res, 200));
+      await page.keyboard.up('Space');
+    },
+  });
+  const failures = [];
+  const [x, y] = r.stdout.trim().split(' ').map(Number);
+  if (!(x > 100) || x % 4 !== 0 || y !== 100) failures.push('the sprite did not move right: ' + r.stdout);
+  const shot = await pageFile(r.page, 'shot.map');
+  const map = readMap(shot);
+  const px = await canvasPixels(r.page);
+  if (px.width !== map.width || px.height !== map.height) failures.push(`canvas ${px.width}x${px.height}, picture ${map.width}x${map.height}`);
+  let wrong = 0;
+  for (let i = 0; i < map.width * map.height && !wrong; ++i) {
+    const c = map.pixels[i];
+    const rgb = [map.palette[3 * c] * 4, map.palette[3 * c + 1] * 4, map.palette[3 * c + 2] * 4];
+    for (let k = 0; k < 3; ++k) if (px.data[4 * i + k] !== rgb[k]) wrong = i + 1;
+  }
+  if (wrong) failures.push(`canvas pixel ${wrong - 1} differs from the saved screen`);
+  // The sprite's square is where the game says it is.
+  if (map.pixels[y * map.width + x] !== 15 || map.pixels[y * map.width + x - 5] === 15)
+    failures.push('the saved screen has no sprite at ' + x + ',' + y);
+  expectClean(r, failures);
+  await r.page.close();
+  return failures;
+});
+
+// ---------------------------------------------------------------------------
+
+async function main() {
+  const puppeteer = require('puppeteer-core');
+  server = await serve(webDir);
+  const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--no-first-run', '--disable-quic', '--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    args,
+    headless: true,
+    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
+  });
+  let failed = 0, ran = 0;
+  for (const c of cases) {
+    if (only && !c.name.includes(only)) continue;
+    ++ran;
+    let failures;
+    const t0 = Date.now();
+    try {
+      failures = await c.body();
+    } catch (e) {
+      failures = [String(e && e.stack || e)];
+    }
+    const ms = Date.now() - t0;
+    if (failures.length) {
+      ++failed;
+      console.log(`FAIL ${c.name} (${ms} ms)`);
+      for (const f of failures) console.log('    ' + f.split('\n').join('\n    '));
+    } else {
+      console.log(`ok   ${c.name} (${ms} ms)`);
+    }
+  }
+  await browser.close();
+  server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+  console.log(`${ran - failed} of ${ran} browser tests passed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
