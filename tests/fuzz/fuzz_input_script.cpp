@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/script.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -54,5 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (e.frame < last || e.frame > 0x7FFFFFFF || !sound(e)) std::abort();
         last = e.frame;
     }
+    fuzz_reached();
     return 0;
 }

@@ -2,6 +2,7 @@
 // convert_palette, with small files made by the tests, hostile ones included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -243,10 +244,10 @@ TEST_F(Loaders, MapAndPcxRefusalsTakeNoCode)
         Bytes bytes;
         int error;
         bool keeps_name;
-        const char* detail;   // the line on standard error, or "" for none
+        const char* detail;   // the line on standard error (its start), or "" for none
     };
     const Case cases[] = {
-        {"missing.map", {}, 143, false, ""},
+        {"missing.map", {}, 143, false, "qora: missing.map: not found (looked in the folder "},
         {"mismatch.map", mismatch, 144, true, ""},
         {"points.map", points, 144, true, ""},
         {"tiny.map", tiny, 144, true, ""},
@@ -269,7 +270,12 @@ TEST_F(Loaders, MapAndPcxRefusalsTakeNoCode)
         testing::internal::CaptureStderr();
         EXPECT_EQ(call_ignoring(c.error, "load_map/pcx", {str(kName, c.name)}), c.keeps_name ? kName : 0);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, c.detail);
+        if (*c.detail) {
+            EXPECT_EQ(err.substr(0, std::strlen(c.detail)), c.detail);
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
         for (int k = 1000; k < 2000; ++k) ASSERT_EQ(g[0].grf[k], nullptr);
         EXPECT_EQ(current_palette(), before);
     }
