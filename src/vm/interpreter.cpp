@@ -1363,6 +1363,15 @@ leave:
 
 void nucleo_exec()
 {
+#if !defined(QORA_BUDGET_ONLY)
+    // The usual turn: translated, no budget, no trace (what the branches
+    // below choose then, without their bookkeeping).
+    if (interp_translate > 0 && exec_budget <= 0 && trace_read && !trace_out) [[likely]] {
+        int64_t budget = INT64_MAX;
+        if (!run_interpreter<false, true>(budget)) run_interpreter<false, false>(budget);
+        return;
+    }
+#endif
     if (interp_translate < 0) {
         const char* v = std::getenv("QORA_TRANSLATE");
         interp_translate = v && v[0] == '0' && v[1] == 0 ? 0 : 1;
