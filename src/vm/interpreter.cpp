@@ -1303,6 +1303,37 @@ VMFUSED(h_push_kl_one) {     // push k; push_local l
     NEXT;
 }
 
+VMFUSED(h_entry_one) {       // prologue t; [0]; [private_skip k]; params n; param_local l (0 to 2)
+    // The shape was found at translation and the cells have not changed
+    // since; the moves never write the cells the entry writes itself.
+    FUSED_BEGIN(2);
+    const int32_t* q = c + 2;
+    const int32_t* const end = c + translate_covers[lip - 1];
+    int ops = 2;
+    if ((q[0] & 0xFF) == 0) ++q, ++ops;
+    int32_t skip = 0;
+    if ((q[0] & 0xFF) == op_private_skip) skip = q[1], q += 2, ++ops;
+    const int32_t count = q[1];
+    q += 2;
+    const int moves = static_cast<int>(end - q) / 2;
+    ops += moves;
+    const int32_t first = sub32(lsp, count) + 1;   // the first parameter's stack cell
+    if constexpr (Budgeted) {
+        if (budget < ops) goto fallback;
+    }
+    CHECK(WRITABLE(add32(lid, process_type)) && WRITABLE(add32(lid, param_count)) && WRITABLE(add32(lid, param_cursor)));
+    CHECK(moves == 0 || (static_cast<uint32_t>(first) < static_cast<uint32_t>(stack_cells) - 1
+                         && WRITABLE(add32(lid, q[1])) && (moves < 2 || WRITABLE(add32(lid, q[3])))));
+    m[lid + process_type] = c[1];
+    inicio_privadas = add32(m[public_local_count], skip);
+    m[lid + param_count] = count;
+    m[lid + param_cursor] = add32(first, moves);
+    for (int k = 0; k < moves; ++k) m[add32(lid, q[2 * k + 1])] = st[first + k];
+    lip = static_cast<int32_t>(end - m);
+    FUSED_DONE(ops);
+    NEXT;
+}
+
 #if defined(QORA_SWITCH_DISPATCH)
     }   // switch
 #endif
@@ -1332,6 +1363,15 @@ leave:
 
 void nucleo_exec()
 {
+#if !defined(QORA_BUDGET_ONLY)
+    // The usual turn: translated, no budget, no trace (what the branches
+    // below choose then, without their bookkeeping).
+    if (interp_translate > 0 && exec_budget <= 0 && trace_read && !trace_out) [[likely]] {
+        int64_t budget = INT64_MAX;
+        if (!run_interpreter<false, true>(budget)) run_interpreter<false, false>(budget);
+        return;
+    }
+#endif
     if (interp_translate < 0) {
         const char* v = std::getenv("QORA_TRANSLATE");
         interp_translate = v && v[0] == '0' && v[1] == 0 ? 0 : 1;

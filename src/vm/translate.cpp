@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "vm/layout.h"
 #include "vm/opcodes.h"
 
 int32_t* translate_slots = nullptr;
@@ -214,6 +215,23 @@ Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow
     case op_jump:
         if (follow && fits(2)) return jump_to_test(m, s, limit);
         break;
+    case op_prologue: {
+        // The entry of a process or function: its prologue, the function's
+        // marker cell, the reservation of its private locals, the count of
+        // its parameters and the moves of the first ones into its locals.
+        // A move into a cell the entry itself writes stays plain.
+        int64_t q = s + 2;
+        if (q < limit && (m[q] & 0xFF) == 0) ++q;
+        if (q + 1 < limit && (m[q] & 0xFF) == op_private_skip) q += 2;
+        if (q + 1 >= limit || (m[q] & 0xFF) != op_params) break;
+        q += 2;
+        for (int moves = 0; moves < 2 && q + 1 < limit && (m[q] & 0xFF) == op_param_local; ++moves) {
+            const int32_t l = m[q + 1];
+            if (l == layout::process_type || l == layout::param_count || l == layout::param_cursor) break;
+            q += 2;
+        }
+        return fused(h_entry_one, 0, static_cast<int>(q - s));
+    }
     case op_push_local_addr:
         if (fits(6) && (k = step_index(at(2))) >= 0 && at(3) == op_pop) {
             const Translation t = loop_step(m, s, limit, s + 4, m[s + 1], true, h_fs_l_inc_eq, k, 6);

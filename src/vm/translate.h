@@ -75,7 +75,8 @@
     F(push_gk, FUSE_ONE, 4, 2)        /* push_global g; push k */                          \
     F(push_gg, FUSE_ONE, 4, 2)        /* push_global g; push_global h */                   \
     F(push_kk, FUSE_ONE, 4, 2)        /* push k; push k2 */                                \
-    F(push_kl, FUSE_ONE, 4, 2)        /* push k; push_local l */
+    F(push_kl, FUSE_ONE, 4, 2)        /* push k; push_local l */                           \
+    F(entry, FUSE_ONE, 11, 6)         /* prologue t; [0]; [private_skip k]; params n; up to 2 param_local */
 
 enum Handler : uint16_t {
     h_translate = 0,
@@ -131,7 +132,7 @@ void code_stored(int64_t first, int64_t count);
 // The same for bytes at byte address `address`.
 void code_stored_bytes(int64_t address, int64_t count);
 // Longest fused sequence, in cells: a slot covers at most this many.
-constexpr int translate_max_cover = 8;
+constexpr int translate_max_cover = 11;
 // Whether bytes address .. address + count - 1 may touch a slot of the span
 // [lo, lo + span): when not, code_stored_bytes would find nothing to reset.
 inline bool bytes_near_span(int64_t address, int64_t count, uint32_t lo, uint32_t span)
