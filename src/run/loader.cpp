@@ -359,7 +359,9 @@ void qora_main(int arg_count, char** args)
 {
     answer_info_option(arg_count, args);
     putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS=center"));
-    std::atexit(SDL_Quit);
+#if !defined(QORA_WEB)
+    std::atexit(SDL_Quit);   // the page's SDL has nothing to shut down (and says so)
+#endif
     start_sdl();
     install_stop_handlers();
     std::remove("DEBUGSRC.TXT");
