@@ -9,7 +9,7 @@
 //
 // For tests: every line of output is also logged to the console as
 // "[stdout] ..." or "[stderr] ...", the end as "[exit] N"; window.qoraState
-// holds {started, exited, status, output}.
+// holds {started, exited, status, output, startedAt, endedAt}.
 'use strict';
 
 (function () {
@@ -20,7 +20,7 @@
   const canvas = document.getElementById('canvas');
   const state = { started: false, exited: false, status: null, output: [] };
   window.qoraState = state;
-  let initialFiles = new Map();   // name -> size of the files the page put there
+  let initialFiles = new Map();   // name -> bytes of the files the page put there
 
   function show(text, isError) {
     const line = document.createElement('span');
@@ -96,10 +96,12 @@
           continue;
         }
         const rel = path.slice(gameDir.length + 1);
-        if (initialFiles.get(rel) === st.size && !rel.endsWith('.txt')) continue;
+        const bytes = Module.FS.readFile(path);
+        const before = initialFiles.get(rel);
+        if (before && before.length === bytes.length && before.every((b, i) => b === bytes[i])) continue;
         const link = document.createElement('a');
-        link.href = URL.createObjectURL(new Blob([Module.FS.readFile(path)]));
-        link.download = baseName(rel);
+        link.href = URL.createObjectURL(new Blob([bytes]));
+        link.download = rel;
         link.textContent = rel + ' (' + st.size + ' bytes)';
         box.appendChild(link);
       }
@@ -129,7 +131,7 @@
         continue;
       }
       FS.writeFile(gameDir + '/' + name, f.bytes);
-      initialFiles.set(name, f.bytes.length);
+      initialFiles.set(name, f.bytes);
       if (!game && /\.qor$/i.test(name)) game = name;
     }
     FS.chdir(gameDir);
@@ -152,6 +154,7 @@
     document.getElementById('drop').hidden = true;
     setStatus('running ' + (bundle ? baseName(bundle.name) : game));
     canvas.focus();
+    state.startedAt = performance.now();
     Module.callMain(argv);
   }
 
@@ -183,6 +186,7 @@
   function ended(status) {
     if (state.exited) return;
     state.exited = true;
+    state.endedAt = performance.now();
     state.status = status;
     setStatus('ended with status ' + status);
     show('[the game ended with status ' + status + ']', status !== 0);

@@ -525,7 +525,9 @@ void qora_main(int arg_count, char** args)
     take_run_options(&arg_count, &args);
     take_quiet_option();
     putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS=center"));
-    std::atexit(quit_sdl);
+#if !defined(QORA_WEB)
+    std::atexit(quit_sdl);   // the page's SDL has nothing to shut down (and says so)
+#endif
     start_sdl();
     if (run_options.deterministic()) use_frame_clock(!run_options.unattended());
     install_stop_handlers();

@@ -17,6 +17,8 @@ const leftOut = {
   stop_signal_in_loop: 'ends the run with a POSIX signal',
   trace: 'an environment setting of the desktop run',
   sound_no_device: 'chooses an audio driver that does not exist',
+  refusal_details: 'its checks run the desktop run-time itself',
+  non_regular_files_count_as_missing: "makes FIFOs, which the page's file system has not",
 };
 
 function directive(text, name) {

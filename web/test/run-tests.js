@@ -161,7 +161,12 @@ for (const prog of programs.selected(path.join(root, 'tests', 'programs'))) {
     const r = await runOnPage(dir, query);
     const failures = programs.compare(prog, r.stdout, r.status);
     // The files the game wrote come back for the checks.
-    for (const name of r.written) fs.writeFileSync(path.join(dir, name), await pageFile(r.page, name));
+    for (const name of r.written) {
+      const there = path.join(dir, name);
+      if (fs.existsSync(there) && !fs.statSync(there).isFile()) continue;   // never into a FIFO or a folder
+      fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+      fs.writeFileSync(path.join(dir, name), await pageFile(r.page, name));
+    }
     for (const cmd of prog.check) {
       const c = spawnSync('bash', ['-c', cmd], { cwd: dir, env, encoding: 'utf8' });
       if (c.status !== 0) failures.push(`check failed: ${cmd}\n${c.stdout}${c.stderr}`);
@@ -179,7 +184,7 @@ test('error message on the page', async () => {
   const native = nativeRun(dir, ['game.qor']);
   const r = await runOnPage(dir, { game: 'game.qor' });
   const failures = [];
-  const message = native.stdout.split('\n').find((l) => l.startsWith('Error '));
+  const message = native.stdout.split('\n').find((l) => l.startsWith('Error'));
   if (!message) failures.push('the desktop run reports no error: ' + native.stdout);
   else if (!r.panel.includes(message)) failures.push(`the page does not show "${message}": ${r.panel}`);
   if (!r.panel.includes('status ' + native.status)) failures.push(`the page does not show the status ${native.status}`);
@@ -201,9 +206,9 @@ test('plug-in refused on the page', async () => {
   return failures;
 });
 
-// Keys sent through the browser move the sprite; the picture the game saves
-// equals the desktop's for the same moves, and the canvas shows that picture
-// in the game's colours.
+// Keys sent through the browser move the sprite, and the canvas shows,
+// pixel for pixel, the screen the game saved (its colour indexes through the
+// saved palette, each component times 4).
 test('keys move a sprite; canvas equals the saved screen', async () => {
   const dir = path.join(work, 'keys');
   fs.mkdirSync(dir);
@@ -226,7 +231,7 @@ test('keys move a sprite; canvas equals the saved screen', async () => {
     },
   });
   const failures = [];
-  const [x, y] = r.stdout.trim().split(' ').map(Number);
+  const [x, y] = r.stdout.trim().split('\n').pop().split(' ').map(Number);
   if (!(x > 100) || x % 4 !== 0 || y !== 100) failures.push('the sprite did not move right: ' + r.stdout);
   const shot = await pageFile(r.page, 'shot.map');
   const map = readMap(shot);
@@ -261,6 +266,13 @@ async function main() {
     headless: true,
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
   });
+  // An interrupted run takes its browser with it.
+  for (const sig of ['SIGINT', 'SIGTERM']) {
+    process.on(sig, () => {
+      browser.process()?.kill('SIGKILL');
+      process.exit(1);
+    });
+  }
   let failed = 0, ran = 0;
   for (const c of cases) {
     if (only && !c.name.includes(only)) continue;
