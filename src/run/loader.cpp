@@ -529,6 +529,10 @@ void qora_main(int arg_count, char** args)
     std::atexit(quit_sdl);   // the page's SDL has nothing to shut down (and says so)
 #endif
     start_sdl();
+    // Test seam (off unless set): a virtual joystick for the tests of
+    // recorded sessions.
+    if (is_set("QORA_TEST_JOYSTICK") && !attach_test_joystick())
+        std::fprintf(stderr, "qora: QORA_TEST_JOYSTICK: this SDL offers no virtual joystick\n");
     if (run_options.deterministic()) use_frame_clock(!run_options.unattended());
     install_stop_handlers();
     std::remove("DEBUGSRC.TXT");
