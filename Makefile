@@ -131,14 +131,15 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 # The demo and the program tests in headless Chromium, against the desktop
 # build's qasm and qora.
 web-test: web web/node_modules/.installed $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target qora qasm
+	cmake --build $(BUILD) -j $(JOBS) --target qora qasm examples
 	node web/test/run-tests.js --web $(WEB) --native $(BUILD)
 
-# Serves the page with the example game on 127.0.0.1 and prints its address.
+# Serves the page with the demo game on 127.0.0.1 and prints its address.
+WEB_DEMO_FILES = demo.fpg small.fnt big.fnt coin.wav hit.wav zap.wav hum.wav song.ogg
 web-demo: web $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target examples
-	cp $(BUILD)/examples/demo.qor $(WEB)/demo.qor
-	node web/serve.js $(WEB) $(WEB_PORT) demo.qor
+	cd $(BUILD)/examples/demo && cp demo.qor $(WEB_DEMO_FILES) $(abspath $(WEB))/
+	node web/serve.js $(WEB) $(WEB_PORT) demo.qor "$$(echo $(WEB_DEMO_FILES) | tr ' ' ,)"
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-release $(BUILD)-switch $(WEB)

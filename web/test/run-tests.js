@@ -127,12 +127,16 @@ function expectClean(r, failures) {
   for (const e of r.consoleErrors) failures.push('console error: ' + e);
 }
 
+// The demo game as the desktop build made it, with its assets, for 90 frames
+// (its argument): the same closing line and status on the page.
 test('demo', async () => {
   const dir = path.join(work, 'demo');
   fs.mkdirSync(dir);
-  assemble(path.join(root, 'examples', 'demo.qasm'), path.join(dir, 'demo.qor'));
-  const native = nativeRun(dir, ['demo.qor']);
-  const r = await runOnPage(dir, { game: 'demo.qor' });
+  const built = path.join(nativeDir, 'examples', 'demo');
+  const assets = ['demo.fpg', 'small.fnt', 'big.fnt', 'coin.wav', 'hit.wav', 'zap.wav', 'hum.wav', 'song.ogg'];
+  for (const f of ['demo.qor', ...assets]) fs.copyFileSync(path.join(built, f), path.join(dir, f));
+  const native = nativeRun(dir, ['demo.qor', '90']);
+  const r = await runOnPage(dir, { game: 'demo.qor', files: assets.join(','), args: '90' }, { timeout: 60000 });
   const failures = [];
   if (r.stdout !== native.stdout) failures.push(`output ${JSON.stringify(r.stdout)}, the desktop's ${JSON.stringify(native.stdout)}`);
   if (r.status !== native.status) failures.push(`status ${r.status}, the desktop's ${native.status}`);
