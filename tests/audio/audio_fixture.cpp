@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <cstring>
 #include <cstdlib>
 #include <thread>
@@ -67,6 +70,7 @@ void AudioFixture::start_capture()
     InitSound();
     testing::internal::GetCapturedStdout();
     capturing_ = true;
+    captured_at_ = 0;
     char name[32] = "";
     ASSERT_TRUE(audio_open) << SDL_GetError();
     ASSERT_NE(SDL_AudioDriverName(name, sizeof name), nullptr);
@@ -100,7 +104,20 @@ bool AudioFixture::wait_silent(int32_t channel, int ms)
 
 void AudioFixture::sleep_ms(int ms)
 {
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (!capturing_) return;
+    const auto captured = [&] {
+        std::error_code ec;
+        const auto n = std::filesystem::file_size(scratch + "/mix.raw", ec);
+        return ec ? std::uintmax_t{0} : n;
+    };
+    // SDL_DISKAUDIODELAY is 3 ms a buffer (start_capture).
+    const std::uintmax_t want = captured_at_ + static_cast<std::uintmax_t>(ms / 3) * kBufferValues * 2;
+    const auto bound = std::chrono::milliseconds(ms * 30 + 500);
+    while (captured() < want && std::chrono::steady_clock::now() - start < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    captured_at_ = std::max(captured(), want);
 }
 
 std::vector<int16_t> AudioFixture::predict(const std::vector<int16_t>& values, int32_t frequency, bool loop,
