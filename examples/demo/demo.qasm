@@ -220,7 +220,9 @@
     jump_false .no_escape
     call_process finish
 .no_escape:
-    push_global frame_limit
+    push_global frame_limit             ; a limit is set (truth tests look at bit 0 only)
+    push 0
+    ne
     jump_false .no_limit
     push_global frame_no
     push_global frame_limit
