@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "vm/layout.h"
 #include "vm/opcodes.h"
@@ -26,6 +28,46 @@ constexpr uint32_t tail_slots = 8;
 constexpr int max_cover = translate_max_cover;
 
 size_t table_bytes = 0;
+
+// Links of slots to the compare-and-branch they also run: by target cell,
+// and each linked slot's target, so that a slot keeps at most one link.
+std::multimap<int64_t, int64_t> links_by_target;
+std::map<int64_t, int64_t> link_of_slot;
+
+void unlink(int64_t s)
+{
+    const auto own = link_of_slot.find(s);
+    if (own == link_of_slot.end()) return;
+    const auto [first, last] = links_by_target.equal_range(own->second);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == s) {
+            links_by_target.erase(it);
+            break;
+        }
+    }
+    link_of_slot.erase(own);
+}
+
+void reset_slot(int64_t s)
+{
+    translate_slots[s] = 0;
+    translate_covers[s] = 0;
+    if (!link_of_slot.empty()) unlink(s);
+}
+
+// Widens the span of translated cells to [first, end).
+void widen_span(uint64_t first, uint64_t end)
+{
+    const uint64_t lo = translate_lo, hi = uint64_t{translate_lo} + translate_span;
+    if (translate_span == 0) {
+        translate_lo = static_cast<uint32_t>(first);
+        translate_span = static_cast<uint32_t>(end - first);
+    } else if (first < lo || end > hi) {
+        const uint64_t new_lo = first < lo ? first : lo;
+        translate_lo = static_cast<uint32_t>(new_lo);
+        translate_span = static_cast<uint32_t>((end > hi ? end : hi) - new_lo);
+    }
+}
 
 struct HandlerInfo {
     uint8_t ops;
@@ -113,8 +155,7 @@ Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow
 // writes (a global's cell or a local's offset). When the jump's target is a
 // fused compare-and-branch of that variable (jf_gk for a global, jf_lk for a
 // local), the whole turn becomes one handler, first + 6 x kind + the test's
-// operator. As for jt_gk, the slot depends on its own cells only: its handler
-// checks at run time that the target's slot and operand are still these.
+// operator. As for jt_gk, the slot is linked to the test's cells.
 Translation loop_step(const int32_t* m, int64_t s, int64_t limit, int64_t jump_at, int32_t tested, bool local,
                       int first, int kind, int cover)
 {
@@ -124,21 +165,28 @@ Translation loop_step(const int32_t* m, int64_t s, int64_t limit, int64_t jump_a
     const Translation target = translate_at(m, t, limit, false);
     const int test_first = local ? h_jf_lk_eq : h_jf_gk_eq;
     if (target.handler < test_first || target.handler > test_first + 5 || m[t + 1] != tested) return {0, 0};
-    return fused(first + 6 * kind, target.handler - test_first, cover);
+    Translation loop = fused(first + 6 * kind, target.handler - test_first, cover);
+    loop.link = t;
+    return loop;
 }
 
 // A jump whose target is a fused compare-and-branch does the test itself.
-// The jump's slot depends on its own two cells only: its handler checks at
-// run time that the target's slot still holds that compare-and-branch.
+// The jump's slot depends on its own two cells and, through its link, on
+// the test's seven: a write to any of them translates it again.
 Translation jump_to_test(const int32_t* m, int64_t s, int64_t limit)
 {
     const int32_t t = m[s + 1];
     if (t < 0 || t >= limit) return {static_cast<uint16_t>(static_cast<int>(h_plain) + static_cast<int>(op_jump)), 1};
     const Translation target = translate_at(m, t, limit, false);
+    Translation jt = {static_cast<uint16_t>(static_cast<int>(h_plain) + static_cast<int>(op_jump)), 1};
     if (target.handler >= h_jf_gk_eq && target.handler <= h_jf_gk_ge)
-        return fused(h_jt_gk_eq, target.handler - h_jf_gk_eq, 2);
-    if (target.handler >= h_jf_lk_eq && target.handler <= h_jf_lk_ge)
-        return fused(h_jt_lk_eq, target.handler - h_jf_lk_eq, 2);
+        jt = fused(h_jt_gk_eq, target.handler - h_jf_gk_eq, 2);
+    else if (target.handler >= h_jf_lk_eq && target.handler <= h_jf_lk_ge)
+        jt = fused(h_jt_lk_eq, target.handler - h_jf_lk_eq, 2);
+    else
+        return jt;
+    jt.link = t;
+    return jt;
     return {static_cast<uint16_t>(static_cast<int>(h_plain) + static_cast<int>(op_jump)), 1};
 }
 
@@ -304,23 +352,24 @@ void translate_reset()
     translate_lo = 0;
     translate_span = 0;
     table_bytes = 0;
+    links_by_target.clear();
+    link_of_slot.clear();
 }
 
 void translate_record(int64_t s, int32_t code, int cover)
 {
+    if (!link_of_slot.empty()) unlink(s);
     translate_slots[s] = code;
     translate_covers[s] = static_cast<uint8_t>(cover);
-    const uint64_t first = static_cast<uint64_t>(s);
-    const uint64_t end = first + static_cast<uint64_t>(cover);
-    const uint64_t lo = translate_lo, hi = uint64_t{translate_lo} + translate_span;
-    if (translate_span == 0) {
-        translate_lo = static_cast<uint32_t>(first);
-        translate_span = static_cast<uint32_t>(cover);
-    } else if (first < lo || end > hi) {
-        const uint64_t new_lo = first < lo ? first : lo;
-        translate_lo = static_cast<uint32_t>(new_lo);
-        translate_span = static_cast<uint32_t>((end > hi ? end : hi) - new_lo);
-    }
+    widen_span(static_cast<uint64_t>(s), static_cast<uint64_t>(s) + static_cast<uint64_t>(cover));
+}
+
+void translate_link(int64_t s, int64_t target)
+{
+    unlink(s);
+    links_by_target.emplace(target, s);
+    link_of_slot.emplace(s, target);
+    widen_span(static_cast<uint64_t>(target), static_cast<uint64_t>(target) + translate_link_cells);
 }
 
 void code_stored(int64_t first, int64_t count)
@@ -329,11 +378,15 @@ void code_stored(int64_t first, int64_t count)
     const int64_t lo = std::max<int64_t>(first - (max_cover - 1), translate_lo);
     const int64_t hi = std::min<int64_t>(first + count, int64_t{translate_lo} + translate_span);
     for (int64_t s = lo; s < hi; ++s) {
-        if (translate_slots[s] != 0 && translate_covers[s] != 0 && s + translate_covers[s] > first) {
-            translate_slots[s] = 0;
-            translate_covers[s] = 0;
-        }
+        if (translate_slots[s] != 0 && translate_covers[s] != 0 && s + translate_covers[s] > first) reset_slot(s);
     }
+    if (links_by_target.empty()) return;
+    // Slots linked to a test whose cells were written.
+    std::vector<int64_t> linked;
+    for (auto it = links_by_target.lower_bound(first - (translate_link_cells - 1));
+         it != links_by_target.end() && it->first < first + count; ++it)
+        linked.push_back(it->second);
+    for (const int64_t s : linked) reset_slot(s);
 }
 
 void code_stored_bytes(int64_t address, int64_t count)
