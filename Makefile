@@ -62,15 +62,19 @@ check-switch: deps
 	cd $(BUILD)-switch && ctest --output-on-failure -j $(JOBS)
 
 # Runs the example in a window, or headless when no display can be opened.
-# Builds only what the demo needs: the run-time, qasm and the example.
+# Builds only what the demo needs: the run-time, qasm, qgfx, the demo game
+# and its assets.
 demo: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target qora examples
 	@scripts/run-demo $(BUILD)
 
-# Copies the built-in reference and README.md's list of built-ins not built
-# yet, which the build makes, into the source tree.
+# Copies the built-in reference, README.md's list of built-ins not built yet
+# and the key-code table, which the build makes, into the source tree, and
+# draws the README's pictures of the demo again.
 docs: build
 	cmake -DMODE=update -DSOURCE=. -DGENERATED=$(BUILD)/docs -P cmake/BuiltinDocs.cmake
+	cmake -DMODE=update -DMADE=$(BUILD)/docs/keys.md -DCOPY=docs/keys.md -P cmake/DocCopy.cmake
+	scripts/demo-pictures $(BUILD) docs/images
 
 # A Debian package of the run-time, the tools, the docs and the manual pages.
 package: release
@@ -109,7 +113,7 @@ bench: build
 # compiled from Debian's source package into $(WEB)/zlib.
 web-deps:
 	@scripts/install-deps web
-	@$(WEB_ENV) scripts/web-zlib $(WEB)
+	@$(WEB_ENV) scripts/web-libs $(WEB)
 
 $(WEB)/build.ninja: | web-deps
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB) -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -127,14 +131,16 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 # The demo and the program tests in headless Chromium, against the desktop
 # build's qasm and qora.
 web-test: web web/node_modules/.installed $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target qora qasm
+	cmake --build $(BUILD) -j $(JOBS) --target qora qasm demo_game
 	node web/test/run-tests.js --web $(WEB) --native $(BUILD)
 
 # Serves the page with the example game on 127.0.0.1 and prints its address.
+WEB_DEMO_FILES = demo.fpg song.ogg small.fnt big.fnt coin.wav hit.wav zap.wav hum.wav
 web-demo: web $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target examples
-	cp $(BUILD)/examples/demo.qor $(WEB)/demo.qor
-	node web/serve.js $(WEB) $(WEB_PORT) demo.qor
+	cmake --build $(BUILD) -j $(JOBS) --target demo_game
+	mkdir -p $(WEB)/demo
+	cd $(BUILD)/examples/demo && cp demo.qor $(WEB_DEMO_FILES) $(CURDIR)/$(WEB)/demo/
+	node web/serve.js $(WEB) $(WEB_PORT) demo/demo.qor $(addprefix demo/,$(WEB_DEMO_FILES))
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-release $(BUILD)-switch $(WEB)

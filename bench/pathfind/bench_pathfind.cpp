@@ -1,4 +1,6 @@
-// Path finding on a 254 x 254 grid with random obstacles: the time of one
+// Path finding on two 254 x 254 grids: random obstacles (tile 4), and a
+// serpentine maze whose corridors are one cell wide (tile 256, so that the
+// route's straight-line tests cross long segments). The time of one
 // `path_find` search (both modes, through the built-in as a game calls it),
 // beside a textbook A* on the same grid with the same 10/14 step costs and
 // the same rule against cutting corners (binary heap, octile estimate), in
@@ -26,7 +28,6 @@
 namespace {
 
 constexpr int kSide = 254;
-constexpr int32_t kTile = 4;
 constexpr int32_t kProcess = 1001;
 constexpr int32_t kRoute = 4001;
 constexpr int32_t kCode = 1000;
@@ -72,10 +73,10 @@ int astar(const Grid& grid, int sx, int sy, int tx, int ty)
     return 0;
 }
 
-int32_t run_path_find(int32_t mode, int tx, int ty)
+int32_t run_path_find(int32_t mode, int32_t tile, int tx, int ty)
 {
     sp = 0;
-    for (const int32_t p : {mode, 0, kCode, kTile, tx * kTile + kTile / 2, ty * kTile + kTile / 2, kRoute, 200})
+    for (const int32_t p : {mode, 0, kCode, tile, tx * tile + tile / 2, ty * tile + tile / 2, kRoute, 1200})
         pila[++sp] = p;
     bi_path_find();
     return pila[1];
@@ -84,6 +85,51 @@ int32_t run_path_find(int32_t mode, int tx, int ty)
 double seconds_of(const std::chrono::steady_clock::time_point& start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times both modes and the reference on `grid` from cell (sx, sy) to cell
+// (tx, ty); false when the grid has no route.
+bool measure(const char* name, const Grid& grid, int32_t tile, int sx, int sy, int tx, int ty)
+{
+    std::vector<uint8_t> block(1330 + 64 + grid.cells.size(), 0);
+    uint8_t* gr = block.data() + 1330;
+    const int32_t side = kSide;
+    std::memcpy(gr + 52, &side, 4);
+    std::memcpy(gr + 56, &side, 4);
+    std::memcpy(gr + 64, grid.cells.data(), grid.cells.size());
+    g[0].grf[kCode] = gr;
+    id = kProcess;
+    mem[kProcess + layout::x] = sx * tile + tile / 2;
+    mem[kProcess + layout::y] = sy * tile + tile / 2;
+
+    const int reference_cost = astar(grid, sx, sy, tx, ty);
+    if (reference_cost == 0) {
+        std::printf("pathfind: the %s has no route\n", name);
+        g[0].grf[kCode] = nullptr;
+        return false;
+    }
+    constexpr int kRounds = 15;
+    std::vector<double> best_first, least_cost, reference;
+    int32_t points0 = 0, points1 = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        auto t = std::chrono::steady_clock::now();
+        points0 = run_path_find(0, tile, tx, ty);
+        best_first.push_back(seconds_of(t));
+        t = std::chrono::steady_clock::now();
+        points1 = run_path_find(1, tile, tx, ty);
+        least_cost.push_back(seconds_of(t));
+        t = std::chrono::steady_clock::now();
+        volatile int c = astar(grid, sx, sy, tx, ty);
+        (void)c;
+        reference.push_back(seconds_of(t));
+    }
+    g[0].grf[kCode] = nullptr;
+    const double a = median(reference), m0 = median(best_first), m1 = median(least_cost);
+    std::printf("pathfind: %s, tile %d, corner to corner (medians of %d rounds)\n", name, tile, kRounds);
+    std::printf("  textbook A*                   %8.3f ms  (route cost %d)\n", a * 1e3, reference_cost);
+    std::printf("  path_find mode 0 (best-first) %8.3f ms  ratio %.2f  (%d points)\n", m0 * 1e3, m0 / a, points0);
+    std::printf("  path_find mode 1 (least cost) %8.3f ms  ratio %.2f  (%d points)\n", m1 * 1e3, m1 / a, points1);
+    return true;
 }
 
 }  // namespace
@@ -106,42 +152,16 @@ int main()
             grid.cells[static_cast<size_t>(sy + dy) * kSide + sx + dx] = 0;
             grid.cells[static_cast<size_t>(ty + dy) * kSide + tx + dx] = 0;
         }
-    std::vector<uint8_t> block(1330 + 64 + grid.cells.size(), 0);
-    uint8_t* gr = block.data() + 1330;
-    const int32_t side = kSide;
-    std::memcpy(gr + 52, &side, 4);
-    std::memcpy(gr + 56, &side, 4);
-    std::memcpy(gr + 64, grid.cells.data(), grid.cells.size());
-    g[0].grf[kCode] = gr;
-    id = kProcess;
-    mem[kProcess + layout::x] = sx * kTile + kTile / 2;
-    mem[kProcess + layout::y] = sy * kTile + kTile / 2;
+    if (!measure("254 x 254 grid, 25 % blocked", grid, 4, sx, sy, tx, ty)) return 1;
 
-    const int reference_cost = astar(grid, sx, sy, tx, ty);
-    if (reference_cost == 0) {
-        std::printf("pathfind: the random grid has no route; change the seed\n");
-        return 1;
-    }
-    constexpr int kRounds = 15;
-    std::vector<double> best_first, least_cost, reference;
-    int32_t points0 = 0, points1 = 0;
-    for (int r = 0; r < kRounds; ++r) {
-        auto t = std::chrono::steady_clock::now();
-        points0 = run_path_find(0, tx, ty);
-        best_first.push_back(seconds_of(t));
-        t = std::chrono::steady_clock::now();
-        points1 = run_path_find(1, tx, ty);
-        least_cost.push_back(seconds_of(t));
-        t = std::chrono::steady_clock::now();
-        volatile int c = astar(grid, sx, sy, tx, ty);
-        (void)c;
-        reference.push_back(seconds_of(t));
-    }
-    g[0].grf[kCode] = nullptr;
-    const double a = median(reference), m0 = median(best_first), m1 = median(least_cost);
-    std::printf("pathfind: 254 x 254 grid, 25 %% blocked, corner to corner (medians of %d rounds)\n", kRounds);
-    std::printf("  textbook A*                  %8.3f ms  (route cost %d)\n", a * 1e3, reference_cost);
-    std::printf("  path_find mode 0 (best-first) %8.3f ms  ratio %.2f  (%d points)\n", m0 * 1e3, m0 / a, points0);
-    std::printf("  path_find mode 1 (least cost) %8.3f ms  ratio %.2f  (%d points)\n", m1 * 1e3, m1 / a, points1);
+    // The maze: even rows are corridors; each odd row is a wall with one
+    // gap, at its right end and its left end in turn, so the one route runs
+    // along every corridor from (0, 0) to (253, 253).
+    Grid maze;
+    maze.cells.assign(kSide * kSide, 0);
+    for (int y = 1; y < kSide; y += 2)
+        for (int x = 0; x < kSide; ++x)
+            maze.cells[static_cast<size_t>(y) * kSide + x] = x == ((y / 2) % 2 == 0 ? kSide - 1 : 0) ? 0 : 1;
+    if (!measure("254 x 254 serpentine maze", maze, 256, 0, 0, kSide - 1, kSide - 1)) return 1;
     return 0;
 }

@@ -7,30 +7,42 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/wav.h"
 #include "files/fileio.h"
 #include "files/lookup.h"
 #include "files/dos_names.h"
 #include "files/packfile.h"
+#include "vm/budget.h"
 #include "vm/call.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
+#include "vm/trace.h"
 
 Sonido sonido[sound_slots];
 Channel channels[channel_room];
 Cancion cancion[song_slots];
 bool audio_open = false;
+bool mixer_held = false;
 int mixer_channels = 0;
+std::atomic<int> mixer_frame_values{0};
 
-// The desktop's mixer; the browser build has its own (sound_web.cpp).
+// Why the last LoadSound or LoadSong refused a file of a format it knows
+// (for the stderr line the built-ins print); empty when it did not.
+std::string load_refusal;
+
+namespace {
+constexpr auto relaxed = std::memory_order_relaxed;
+}  // namespace
+
+// The desktop's mixer; the browser build has its own (sound_web.cpp), which
+// shares the frequency effect below.
 #if !defined(QORA_WEB)
 namespace {
 
 bool sound_started = false;      // InitSound ran
 bool sdl_audio_started = false;  // InitSound's own start of SDL's audio part
-
-constexpr auto relaxed = std::memory_order_relaxed;
 
 // Holds SDL's audio lock for a scope: the mixer thread does not run while
 // it is held. Never held across file reading.
@@ -84,12 +96,12 @@ void print_decoders(int got)
     bool any = false;
     for (const auto& d : decoders) {
         if (got & d.flag) {
-            std::printf("%s", d.name);
+            trace_line("%s", d.name);
             any = true;
         }
     }
-    if (!any) std::printf("None");
-    std::printf("\n");
+    if (!any) trace_line("None");
+    trace_line("\n");
 }
 
 }  // namespace
@@ -101,31 +113,56 @@ void InitSound()
     for (int ch = 0; ch < channel_room; ++ch) clear_channel(channels[ch], ch);
     constexpr int all_decoders = MIX_INIT_FLAC | MIX_INIT_MOD | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLUIDSYNTH;
     const int got = Mix_Init(all_decoders);
-    if ((got & all_decoders) != all_decoders) std::printf("Mix_Init error: %s\n", SDL_GetError());
+    if ((got & all_decoders) != all_decoders) trace_line("Mix_Init error: %s\n", SDL_GetError());
     sdl_audio_started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) != 0) {
         std::fprintf(stderr, "Unable to initialize audio: %s\n", SDL_GetError());
     } else {
         audio_open = true;
-        // The mixer's thread must be gone before the process unloads its
-        // libraries at exit, whichever way the run ends.
-        static bool close_at_exit = false;
-        if (!close_at_exit) close_at_exit = std::atexit(CloseSound) == 0;
+        // The mixer's thread must not run the mixer's code while the
+        // process tears its libraries down at exit, whichever way the run
+        // ends.
+        static bool hold_at_exit = false;
+        if (!hold_at_exit) hold_at_exit = std::atexit(hold_mixer_at_exit) == 0;
         const int n = Mix_AllocateChannels(-1);
         mixer_channels = n < 0 ? 0 : n > channel_room ? channel_room : n;
+        int rate = 0, channel_count = 0;
+        Uint16 format = 0;
+        if (Mix_QuerySpec(&rate, &format, &channel_count) == 0 || channel_count < 1) channel_count = 2;
+        mixer_frame_values.store(channel_count, relaxed);
     }
     print_decoders(got);
+}
+
+// At the process's end the device is not closed: closing it joins the
+// mixer's thread, which first finishes the buffer it is waiting on and then
+// sleeps two more buffers for the device to drain (some 70 ms with
+// 1024-sample buffers, on every exit). Taking the audio lock instead keeps
+// that thread out of the mixer's code, waiting for the lock, until the
+// process is gone.
+void hold_mixer_at_exit()
+{
+    if (!audio_open || mixer_held) return;
+    SDL_LockAudio();
+    mixer_held = true;
+}
+
+void StopSound()
+{
+    if (!audio_open) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
 }
 
 void CloseSound()
 {
     if (audio_open) {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
+        StopSound();
         Mix_CloseAudio();
     }
     audio_open = false;
     mixer_channels = 0;
+    mixer_frame_values.store(0, relaxed);
     // The decoders stay loaded: asking for them again is harmless, while
     // the mixer's own shut-down of them frees one of its blocks twice.
     if (sdl_audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -146,12 +183,56 @@ void sound_reset()
     for (int ch = 0; ch < channel_room; ++ch) clear_channel(channels[ch], ch);
 }
 
+namespace {
+
+int store_sound(int slot, Mix_Chunk* chunk, int32_t loop)
+{
+    if (!budget_fits(chunk->alen)) {   // the memory budget counts the converted sound
+        Mix_FreeChunk(chunk);
+        return -1;
+    }
+    budget_add(chunk, chunk->alen);
+    AudioLock lock;
+    sonido[slot].used = 1;
+    sonido[slot].chunk = chunk;
+    sonido[slot].loop = static_cast<uint8_t>(loop);
+    return slot;
+}
+
+// The refusal text for a WAV whose encoding the decoders cannot read.
+void refuse_format(const uint8_t* bytes, std::size_t length)
+{
+    WavInfo info;
+    if (wav_blocks(bytes, length, &info) == 0 && !wav_playable(info))
+        load_refusal = "WAV in " + wav_format_text(info) + ", which cannot be played";
+}
+
+}  // namespace
+
 int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
 {
+    load_refusal.clear();
     int slot = 0;
     while (slot < sound_slots && sonido[slot].used) ++slot;
     if (slot == sound_slots) return -1;
     if (length > static_cast<std::size_t>(sound_file_limit)) return -1;
+    if (const char* kind = compressed_audio_kind(bytes, length)) {
+        // Compressed audio goes whole to the mixer's own decoder.
+        const char* refusal = audio_open ? compressed_audio_refusal(bytes, length) : "sound is off";
+        Mix_Chunk* chunk = nullptr;
+        if (!refusal) {
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(length));
+            chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+            if (rw) SDL_RWclose(rw);
+            if (!chunk) refusal = SDL_GetError();
+        }
+        if (!chunk) {
+            if (audio_open) load_refusal = std::string(kind) + " audio that the mixer cannot decode (" + refusal + ")";
+            std::printf("Mix_LoadWAV: %s\n", refusal);
+            return -1;
+        }
+        return store_sound(slot, chunk, loop);
+    }
     const std::size_t capacity = length + wav_work_slack;
     uint8_t* work = static_cast<uint8_t*>(std::calloc(capacity, 1));
     if (!work) return -1;
@@ -165,13 +246,19 @@ int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
         std::memcpy(work, bytes, length);
         wav_cut_data(work, length);
     }
+    // 24- and 32-bit and float samples reach the mixer as 16-bit PCM.
+    std::vector<uint8_t> wide;
+    const bool widened = r == 1 && wav_to_pcm16(work, length, &wide);
+    const uint8_t* image = widened ? wide.data() : work;
     // The sound's converted size and format are checked before the mixer
     // allocates anything for it.
-    const std::size_t image = r == 1 ? length : length + wav_header_size;
-    const char* refusal = audio_open ? wav_sound_refusal(work, image) : "sound is off";
+    const std::size_t image_len = widened ? wide.size() : r == 1 ? length : length + wav_header_size;
+    const char* refusal = audio_open ? wav_sound_refusal(image, image_len) : "sound is off";
+    if (audio_open && refusal) refuse_format(image, image_len);
     Mix_Chunk* chunk = nullptr;
     if (!refusal) {
-        SDL_RWops* rw = SDL_RWFromMem(work, static_cast<int>(capacity));
+        SDL_RWops* rw = widened ? SDL_RWFromConstMem(wide.data(), static_cast<int>(wide.size()))
+                                : SDL_RWFromMem(work, static_cast<int>(capacity));
         chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
         if (rw) SDL_RWclose(rw);
         if (!chunk) refusal = SDL_GetError();
@@ -181,11 +268,7 @@ int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
         std::printf("Mix_LoadWAV: %s\n", refusal);
         return -1;
     }
-    AudioLock lock;
-    sonido[slot].used = 1;
-    sonido[slot].chunk = chunk;
-    sonido[slot].loop = static_cast<uint8_t>(loop);
-    return slot;
+    return store_sound(slot, chunk, loop);
 }
 
 void UnloadSound(int32_t sound)
@@ -205,6 +288,7 @@ void UnloadSound(int32_t sound)
         }
         sonido[sound] = Sonido{};
     }
+    budget_remove(chunk);
     Mix_FreeChunk(chunk);
 }
 
@@ -263,11 +347,18 @@ int IsPlayingSound(int32_t channel)
     return Mix_Playing(channel);
 }
 
+#endif  // !QORA_WEB
+
 void freqEffect(int chan, void* stream, int len, void* udata)
 {
+    (void)udata;
     int16_t* out = static_cast<int16_t*>(stream);
-    const int count = len / 2;
-    int i = 0;
+    // Buffer and sound are both sequences of frames of the device's channel
+    // count: a frame's values are copied together, so channels stay apart.
+    const int width = mixer_frame_values.load(relaxed);
+    const int count = len > 0 ? len / 2 : 0;
+    const int frames = width > 0 ? count / width : 0;
+    int i = 0;   // frames written
     if (chan >= 0 && chan < channel_room) {
         Channel& c = channels[chan];
         int32_t f = c.freq.load(relaxed);
@@ -282,15 +373,16 @@ void freqEffect(int chan, void* stream, int len, void* udata)
         const int32_t s = c.sound.load(relaxed);
         const Mix_Chunk* chunk = s >= 0 && s < sound_slots ? sonido[s].chunk : nullptr;
         int32_t p = c.pos.load(relaxed);
-        const int32_t n = chunk ? static_cast<int32_t>(chunk->alen / 2) : 0;
+        const int32_t n = chunk && width > 0 ? static_cast<int32_t>(chunk->alen / 2 / static_cast<Uint32>(width)) : 0;
         if (!c.done.load(relaxed)) {
             float t = 0.0f;
-            if (count > 1 && p >= 0 && p < n) {
+            if (p >= 0 && p < n) {
                 const int16_t* values = reinterpret_cast<const int16_t*>(chunk->abuf);
-                for (; i < count - 1; ++i) {
+                for (; i < frames; ++i) {
                     const int32_t k = p + static_cast<int32_t>(t);
                     if (k >= n) break;
-                    out[i] = values[k];
+                    std::memcpy(out + i * width, values + static_cast<std::ptrdiff_t>(k) * width,
+                                static_cast<std::size_t>(width) * 2);
                     t += speed;
                 }
             }
@@ -305,7 +397,8 @@ void freqEffect(int chan, void* stream, int len, void* udata)
             c.pos.store(p, relaxed);
         }
     }
-    if (count > i) std::memset(out + i, 0, static_cast<std::size_t>(count - i) * 2);
+    const int written = i * width;
+    if (count > written) std::memset(out + written, 0, static_cast<std::size_t>(count - written) * 2);
 }
 
 bool sound_values(int32_t sound, const int16_t** values, std::size_t* count)
@@ -316,16 +409,34 @@ bool sound_values(int32_t sound, const int16_t** values, std::size_t* count)
     return true;
 }
 
+#if !defined(QORA_WEB)
+
 int LoadSong(const uint8_t* bytes, std::size_t length, int32_t loop)
 {
+    load_refusal.clear();
     if (!audio_open) {
         std::printf("Mix_LoadMUS: sound is off\n");
         return -1;
     }
     if (length > static_cast<std::size_t>(sound_file_limit)) return -1;
-    if (const char* refusal = wav_song_refusal(bytes, length)) {
+    // A WAV song reaches the music loader as 16-bit PCM in the output's
+    // rate and channels: its own conversion of other WAVs is faulty or
+    // missing.
+    int rate = 0, channel_count = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channel_count) == 0) {
+        rate = 44100;
+        channel_count = 2;
+    }
+    std::vector<uint8_t> converted;
+    if (const char* refusal = wav_song_image(bytes, length, rate, channel_count, &converted)) {
+        refuse_format(bytes, length);
         std::printf("Mix_LoadMUS: %s\n", refusal);
         return -1;
+    }
+    if (!converted.empty()) {
+        bytes = converted.data();
+        length = converted.size();
     }
     // A trial load: bytes the music loader cannot read take no slot.
     SDL_RWops* trial = SDL_RWFromConstMem(bytes, static_cast<int>(length));
@@ -340,8 +451,9 @@ int LoadSong(const uint8_t* bytes, std::size_t length, int32_t loop)
     int slot = 0;
     while (slot < song_slots && cancion[slot].bytes) ++slot;
     if (slot == song_slots) return -1;
-    uint8_t* copy = static_cast<uint8_t*>(std::malloc(length ? length : 1));
+    uint8_t* copy = budget_fits(length) ? static_cast<uint8_t*>(std::malloc(length ? length : 1)) : nullptr;
     if (!copy) return -1;
+    budget_add(copy, length);
     if (length) std::memcpy(copy, bytes, length);
     Cancion& c = cancion[slot];
     c.bytes = copy;
@@ -370,6 +482,7 @@ void UnloadSong(int32_t song)
     Cancion& c = cancion[song];
     if (c.music) Mix_FreeMusic(c.music);   // stops it when it plays
     if (c.rw) SDL_RWclose(c.rw);   // closing frees a memory stream (with all its layers)
+    budget_remove(c.bytes);
     std::free(c.bytes);
     c = Cancion{};
 }
@@ -395,9 +508,9 @@ int32_t raise_freq(int32_t f)
 // the bytes in *bytes (malloc'ed) and their length; false when an error was
 // raised, with the built-in's result in *result.
 bool read_sound_file(int32_t name_value, int missing_error, uint8_t** bytes, std::size_t* length,
-                     int32_t* result)
+                     int32_t* result, std::string* file_name)
 {
-    std::string name;
+    std::string& name = *file_name;
     const bool fits = game_string(name_value, &name, max_name_len);
     if (fits && npackfiles > 0) {
         const int r = read_packfile(name.c_str());
@@ -419,6 +532,7 @@ bool read_sound_file(int32_t name_value, int missing_error, uint8_t** bytes, std
     std::FILE* f = fits ? qor_open_file(spelling.data()) : nullptr;
     game_slashes(name_value);
     if (!f) {
+        report_not_found(name, Searched::pack_folder_and_archive);
         e(missing_error);
         *result = -1;
         return false;
@@ -426,7 +540,7 @@ bool read_sound_file(int32_t name_value, int missing_error, uint8_t** bytes, std
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
-    uint8_t* data = size >= 0 && size <= sound_file_limit
+    uint8_t* data = size >= 0 && size <= sound_file_limit && budget_fits(static_cast<uint64_t>(size))
                         ? static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1))
                         : nullptr;
     if (!data) {
@@ -449,9 +563,13 @@ void load_resource(int missing_error, int (*load)(const uint8_t*, std::size_t, i
     uint8_t* bytes = nullptr;
     std::size_t length = 0;
     int32_t result = 0;
-    if (read_sound_file(name_value, missing_error, &bytes, &length, &result)) {
+    std::string name;
+    if (read_sound_file(name_value, missing_error, &bytes, &length, &result, &name)) {
         result = load(bytes, length, loop);
         std::free(bytes);
+        // A file of a kind the loaders know but cannot play says why.
+        if (result < 0 && !load_refusal.empty())
+            std::fprintf(stderr, "qora: %s: %s\n", name.c_str(), load_refusal.c_str());
     }
     builtin_result(2, result);
 }

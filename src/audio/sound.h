@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct Mix_Chunk;
 struct _Mix_Music;
@@ -40,7 +41,7 @@ struct Channel {
     std::atomic<int32_t> volume{0};    // the game's volume, 0..511
     std::atomic<int32_t> channel{0};   // mixer channel number
     std::atomic<int32_t> sound{-1};    // sound slot being played, -1 none
-    std::atomic<int32_t> pos{0};       // index of the next 16-bit value of the sound
+    std::atomic<int32_t> pos{0};       // index of the next frame of the sound
     std::atomic<int32_t> done{0};      // 1: a sound that does not loop reached its end
 };
 
@@ -55,17 +56,27 @@ struct Cancion {
 extern Sonido sonido[sound_slots];
 extern Channel channels[channel_room];
 extern Cancion cancion[song_slots];
+extern std::string load_refusal;       // why the last load refused a known format; "" when it did not
 extern bool audio_open;                // the output device is open
 extern int mixer_channels;             // channels of the mixer (0 when closed)
+extern std::atomic<int> mixer_frame_values;   // 16-bit values per output frame (0 when closed)
 
 // Opens the mixer once: decoders, 44100 Hz 16-bit stereo output with
 // 1024-sample buffers. Without a device the run goes on silent after one
 // line on standard error; the sound built-ins then answer as for a mixer
 // failure.
 void InitSound();
-// Stops every sound and song and closes the output device (shut-down); a
-// later InitSound opens it anew.
+// Stops every sound and song (shut-down); the device stays open until the
+// process ends (hold_mixer_at_exit).
+void StopSound();
+// Stops every sound and song and closes the output device; a later
+// InitSound opens it anew.
 void CloseSound();
+// At exit (an exit handler InitSound registers): takes the audio lock for
+// good instead of closing the device, so the process ends without waiting
+// for the mixer's thread. Nothing may close the device after it.
+void hold_mixer_at_exit();
+extern bool mixer_held;                // hold_mixer_at_exit has run
 // Tests: frees every sound and song, stops the mixer's channels and music
 // and empties the tables. The device stays as it is: tests that need
 // another audio driver close it with CloseSound first.
@@ -84,7 +95,13 @@ void StopSong();
 void UnloadSong(int32_t song);
 
 // The mixer's effect on a playing channel: replaces the buffer by the
-// channel's sound resampled at its frequency.
+// channel's sound resampled at its frequency. Both are taken as frames of
+// the device's channel count. Speed = frequency / 256 (frequency kept in
+// 0..1024); output frame i is the sound's frame pos + trunc(t), t growing by
+// the speed after each frame, until the buffer is full or the index reaches
+// the sound's end; the position then moves on by trunc(t). At the end a
+// looping sound goes back to frame 0, any other is marked done; the rest of
+// that buffer is silent. At 256 the output is the sound sample for sample.
 void freqEffect(int chan, void* stream, int len, void* udata);
 
 // The 16-bit values of a loaded sound (tests and benchmarks); false when

@@ -1,5 +1,8 @@
 #include "audio/wav.h"
 
+#include <SDL.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +30,24 @@ void put32(uint8_t* p, uint32_t v)
     put16(p + 2, v >> 16);
 }
 
+// The 44-byte header of a plain PCM WAV image of `data_bytes` bytes.
+void put_wav_header(uint8_t* out, uint32_t channels, uint32_t rate, uint32_t bits, uint32_t data_bytes)
+{
+    const uint32_t block = channels * ((bits + 7) / 8);
+    std::memcpy(out, "RIFF", 4);
+    put32(out + 4, data_bytes + 36);
+    std::memcpy(out + 8, "WAVEfmt ", 8);
+    put32(out + 16, 16);
+    put16(out + 20, 1);
+    put16(out + 22, channels);
+    put32(out + 24, rate);
+    put32(out + 28, rate * block);
+    put16(out + 32, block);
+    put16(out + 34, bits);
+    std::memcpy(out + 36, "data", 4);
+    put32(out + 40, data_bytes);
+}
+
 bool tag_is(const uint8_t* p, const char* tag)
 {
     return std::memcmp(p, tag, 4) == 0;
@@ -52,18 +73,7 @@ int SaveWAV(const uint8_t* samples, std::size_t samples_len, uint8_t* out, std::
         samples_len > capacity - wav_header_size)
         return 2;
     const uint32_t n = static_cast<uint32_t>(samples_len);
-    std::memcpy(out, "RIFF", 4);
-    put32(out + 4, n + 36);
-    std::memcpy(out + 8, "WAVEfmt ", 8);
-    put32(out + 16, 16);
-    put16(out + 20, 1);
-    put16(out + 22, 1);
-    put32(out + 24, pcm_rate);
-    put32(out + 28, pcm_rate);
-    put16(out + 32, 1);
-    put16(out + 34, 8);
-    std::memcpy(out + 36, "data", 4);
-    put32(out + 40, n);
+    put_wav_header(out, 1, pcm_rate, 8, n);
     if (n > 0) std::memcpy(out + wav_header_size, samples, n);
     return 0;
 }
@@ -91,7 +101,11 @@ int wav_blocks(const uint8_t* bytes, std::size_t length, WavInfo* info)
             info->format = le16(bytes + body);
             info->channels = le16(bytes + body + 2);
             info->rate = le32(bytes + body + 4);
+            info->block_align = le16(bytes + body + 12);
             info->bits = le16(bytes + body + 14);
+            // The extensible form names its encoding by the first two bytes
+            // of its sub-format's GUID.
+            if (info->format == 0xFFFE && size >= 40) info->subformat = le16(bytes + body + 24);
             have_format = true;
         } else if (tag_is(h, "data")) {
             if (!have_format) return 1;
@@ -107,11 +121,28 @@ int wav_blocks(const uint8_t* bytes, std::size_t length, WavInfo* info)
     return 1;
 }
 
+namespace {
+
+// Bytes of one frame of samples the decoder reads one by one (integer and
+// float PCM, A-law, mu-law); 0 for the block-coded formats.
+uint64_t sample_frame_bytes(const WavInfo& info)
+{
+    const uint32_t enc = wav_encoding(info);
+    if (enc == 6 || enc == 7) return info.channels;
+    if (enc == 1 || enc == 3) return static_cast<uint64_t>(info.channels) * (info.bits / 8);
+    return 0;
+}
+
+}  // namespace
+
 void wav_cut_data(uint8_t* bytes, std::size_t length)
 {
     WavInfo info;
-    if (wav_blocks(bytes, length, &info) == 0 && info.data_bytes < le32(bytes + info.data_size_at))
-        put32(bytes + info.data_size_at, static_cast<uint32_t>(info.data_bytes));
+    if (wav_blocks(bytes, length, &info) != 0) return;
+    // Whole frames only: SDL's conversion reads past a part frame.
+    uint64_t keep = info.data_bytes;
+    if (const uint64_t frame = sample_frame_bytes(info)) keep -= keep % frame;
+    if (keep < le32(bytes + info.data_size_at)) put32(bytes + info.data_size_at, static_cast<uint32_t>(keep));
 }
 
 uint64_t wav_converted_bytes(const WavInfo& info)
@@ -139,7 +170,12 @@ const char* wav_sound_refusal(const uint8_t* bytes, std::size_t length)
     if (info.channels < 1 || info.channels > 8) return "channel count out of bounds";
     if (info.rate < wav_rate_min || info.rate > wav_rate_max) return "sample rate out of bounds";
     if (info.bits > 64) return "sample size out of bounds";
+    if (!wav_playable(info)) return "unsupported format";
     if (wav_converted_bytes(info) > sound_converted_limit) return "too long";
+    // SDL's conversion of a single frame of more than two channels writes
+    // past its buffer.
+    const uint64_t frame = sample_frame_bytes(info);
+    if (info.channels > 2 && frame && info.data_bytes >= frame && info.data_bytes < 2 * frame) return "too short";
     return nullptr;
 }
 
@@ -170,4 +206,150 @@ const char* wav_song_refusal(const uint8_t* bytes, std::size_t length)
         at = static_cast<std::size_t>(next);
     }
     return "no data block";
+}
+
+uint32_t wav_encoding(const WavInfo& info)
+{
+    return info.format == 0xFFFE ? info.subformat : info.format;
+}
+
+bool wav_playable(const WavInfo& info)
+{
+    switch (wav_encoding(info)) {
+    case 1: return info.bits == 8 || info.bits == 16 || info.bits == 24 || info.bits == 32;
+    case 3: return info.bits == 32 || info.bits == 64;
+    case 2:
+    case 0x11: return info.bits == 4;
+    case 6:
+    case 7: return info.bits == 8;
+    default: return false;
+    }
+}
+
+std::string wav_format_text(const WavInfo& info)
+{
+    const uint32_t enc = wav_encoding(info);
+    const char* name = enc == 1 ? "integer PCM" : enc == 3 ? "float PCM" : enc == 2 ? "MS ADPCM"
+                     : enc == 0x11 ? "IMA ADPCM" : enc == 6 ? "A-law" : enc == 7 ? "mu-law" : nullptr;
+    char text[64];
+    if (name) std::snprintf(text, sizeof text, "%s, %u bits", name, info.bits);
+    else std::snprintf(text, sizeof text, "format 0x%04X, %u bits", enc, info.bits);
+    return text;
+}
+
+namespace {
+
+// One sample of `bytes` bytes in `enc` (1 integer, 3 float) as 16 bits.
+int16_t sample16(const uint8_t* p, uint32_t enc, uint32_t bytes)
+{
+    if (enc == 3) {
+        double v = 0.0;
+        if (bytes == 4) {
+            float f;
+            const uint32_t u = le32(p);
+            std::memcpy(&f, &u, 4);
+            v = f;
+        } else {
+            const uint64_t u = le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32;
+            std::memcpy(&v, &u, 8);
+        }
+        if (!(v == v)) return 0;   // NaN
+        v *= 32768.0;
+        return static_cast<int16_t>(v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<int>(v));
+    }
+    if (bytes == 1) return static_cast<int16_t>((p[0] - 128) * 256);
+    // The top 16 bits of a little-endian sample.
+    return static_cast<int16_t>(le16(p + bytes - 2));
+}
+
+}  // namespace
+
+bool wav_to_pcm16(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>* out)
+{
+    WavInfo info;
+    if (wav_blocks(bytes, length, &info) != 0 || !wav_playable(info) || info.channels == 0) return false;
+    const uint32_t enc = wav_encoding(info);
+    if (enc != 1 && enc != 3) return false;
+    if (info.format == 1 && info.bits <= 16) return false;   // the mixer reads these as they are
+    const uint32_t sample_bytes = info.bits / 8;
+    const uint32_t frame = info.block_align >= sample_bytes * info.channels ? info.block_align
+                                                                             : sample_bytes * info.channels;
+    const uint64_t frames = info.data_bytes / frame;
+    const uint64_t data = frames * info.channels * 2;
+    if (data > 0xFFFFFFFFu - 36) return false;
+    out->assign(wav_header_size + static_cast<std::size_t>(data), 0);
+    put_wav_header(out->data(), info.channels, info.rate, 16, static_cast<uint32_t>(data));
+    const uint8_t* in = bytes + info.data_size_at + 4;
+    uint8_t* w = out->data() + wav_header_size;
+    for (uint64_t f = 0; f < frames; ++f)
+        for (uint32_t c = 0; c < info.channels; ++c, w += 2)
+            put16(w, static_cast<uint16_t>(sample16(in + f * frame + c * sample_bytes, enc, sample_bytes)));
+    return true;
+}
+
+const char* wav_song_image(const uint8_t* bytes, std::size_t length, int rate, int channels,
+                           std::vector<uint8_t>* out)
+{
+    out->clear();
+    if (!_IsWAV(bytes, length)) return nullptr;
+    WavInfo info;
+    if (wav_blocks(bytes, length, &info) == 0 && info.format == 1 && info.bits == 16 &&
+        info.rate == static_cast<uint32_t>(rate) && info.channels == static_cast<uint32_t>(channels))
+        return wav_song_refusal(bytes, length);   // plays as it is
+    if (const char* why = wav_sound_refusal(bytes, length)) return why;
+    // Decoded to integer samples by SDL (ADPCM and companded forms too),
+    // then converted to the output's rate and channels in one piece.
+    std::vector<uint8_t> copy;
+    if (!wav_to_pcm16(bytes, length, &copy)) {
+        copy.assign(bytes, bytes + length);
+        wav_cut_data(copy.data(), copy.size());
+    }
+    SDL_AudioSpec spec;
+    Uint8* decoded = nullptr;
+    Uint32 decoded_len = 0;
+    SDL_RWops* rw = SDL_RWFromConstMem(copy.data(), static_cast<int>(copy.size()));
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &decoded, &decoded_len)) return "not decoded";
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16LSB,
+                          static_cast<Uint8>(channels), rate) < 0) {
+        SDL_FreeWAV(decoded);
+        return "no conversion to the output format";
+    }
+    const uint64_t room = static_cast<uint64_t>(decoded_len) * static_cast<uint64_t>(cvt.len_mult > 0 ? cvt.len_mult : 1);
+    if (room > sound_converted_limit) {
+        SDL_FreeWAV(decoded);
+        return "too long";
+    }
+    std::vector<uint8_t> work(static_cast<std::size_t>(room) + 4, 0);
+    if (decoded_len) std::memcpy(work.data(), decoded, decoded_len);
+    SDL_FreeWAV(decoded);
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(decoded_len);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) return "no conversion to the output format";
+    const uint32_t made = static_cast<uint32_t>(cvt.needed ? cvt.len_cvt : cvt.len);
+    const uint32_t converted = made - made % (2u * static_cast<uint32_t>(channels));   // whole frames
+    out->assign(wav_header_size + converted, 0);
+    put_wav_header(out->data(), static_cast<uint32_t>(channels), static_cast<uint32_t>(rate), 16, converted);
+    if (converted) std::memcpy(out->data() + wav_header_size, work.data(), converted);
+    return nullptr;
+}
+
+const char* compressed_audio_kind(const uint8_t* bytes, std::size_t length)
+{
+    if (length >= 4 && tag_is(bytes, "OggS")) return "Ogg";
+    if (length >= 4 && tag_is(bytes, "fLaC")) return "FLAC";
+    return nullptr;
+}
+
+const char* compressed_audio_refusal(const uint8_t* bytes, std::size_t length)
+{
+    if (length < 4 || !tag_is(bytes, "fLaC")) return nullptr;
+    // Block header: last-block bit and type (0 = stream information), then
+    // a 24-bit big-endian length; the sample rate is the first 20 bits
+    // after 10 bytes of block and frame sizes.
+    if (length < 8 + 34 || (bytes[4] & 0x7F) != 0 || bytes[5] != 0 || bytes[6] != 0 || bytes[7] != 34)
+        return "no stream information";
+    const uint32_t rate = static_cast<uint32_t>(bytes[18]) << 12 | static_cast<uint32_t>(bytes[19]) << 4 |
+                          bytes[20] >> 4;
+    return rate == 0 ? "no sample rate" : nullptr;
 }

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/confine.h"
 #include "files/dos_names.h"
 #include "files/readfile.h"
+#include "vm/trace.h"
 
 std::string exebin;
 int64_t datastartpos = 0;
@@ -111,11 +113,11 @@ MemberStatus read_zip_member(const ZipCalls& zip, const char* member, uint64_t l
         return MemberStatus::too_large;
     }
     if (!zip.open(zip.archive)) return MemberStatus::damaged;
-    std::printf("FOUND IT!");
+    trace_line("FOUND IT!");
     uint8_t* bytes = read_pieces(zip, static_cast<std::size_t>(claimed));
     // A damaged member (bad checksum, short data) counts as not found.
     const bool closed = zip.close(zip.archive);
-    std::printf("Read %d of %lu byte\n", bytes ? static_cast<int>(claimed) : 0, static_cast<unsigned long>(claimed));
+    trace_line("Read %d of %lu byte\n", bytes ? static_cast<int>(claimed) : 0, static_cast<unsigned long>(claimed));
     if (!bytes || !closed) {
         std::free(bytes);
         return MemberStatus::damaged;
@@ -131,6 +133,8 @@ namespace {
 // when it is a regular file.
 voidpf open_archive_file(voidpf, const void* filename, int)
 {
+    // "data.qor" beside the game may be a symbolic link out of its folder.
+    if (datastartpos == 0 && !game_path_inside(static_cast<const char*>(filename))) return nullptr;
     return open_regular_file(static_cast<const char*>(filename), "rb");
 }
 
@@ -180,9 +184,9 @@ MemberStatus read_archive_member(const char* path, const char* member, uint64_t 
     fill_fopen64_filefunc(&files);
     files.zopen64_file = open_archive_file;
     unzFile zip = unzOpen2_64(path, &files);
-    std::printf("loaded zip: %lx %s %lld\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(zip)),
+    trace_line("loaded zip: %lx %s %lld\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(zip)),
                 exebin.c_str(), static_cast<long long>(datastartpos));
-    std::printf("Looking for %s\n", member);
+    trace_line("Looking for %s\n", member);
     if (!zip) return MemberStatus::missing;
     const ZipCalls calls{zip, zip_first, zip_next, zip_info, zip_open, zip_read, zip_close};
     const MemberStatus status = read_zip_member(calls, member, limit, out, size);
@@ -192,7 +196,7 @@ MemberStatus read_archive_member(const char* path, const char* member, uint64_t 
 
 std::size_t qorz_open_file(const char* member, uint64_t limit, bool* too_large)
 {
-    std::printf("qorz open file: %s\n", member);
+    trace_line("qorz open file: %s\n", member);
     uint8_t* bytes = nullptr;
     std::size_t n = 0;
     const MemberStatus status = read_archive_member(archive_path().c_str(), member, limit, &bytes, &n);

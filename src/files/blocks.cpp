@@ -1,5 +1,6 @@
 #include "files/blocks.h"
 
+#include "vm/budget.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
@@ -26,6 +27,7 @@ void init_qormalloc()
 {
     for (MallocEntry& m : qormalloc) {
         if (m.storage != 0) mem_block_release(m.storage);
+        budget_remove(&m);
         m = MallocEntry{};
     }
 }
@@ -69,13 +71,15 @@ void bi_malloc()
         e(181);
         return builtin_result(1, 0);
     }
-    const int32_t storage = n <= max_block_cells ? mem_block_commit(n + 2) : 0;
+    const uint64_t bytes = 4 * (static_cast<uint64_t>(n) + 2);
+    const int32_t storage = n <= max_block_cells && budget_fits(bytes) ? mem_block_commit(n + 2) : 0;
     if (storage == 0) {
         e(100);
         return builtin_result(1, 0);
     }
     const int32_t f = storage | 1;   // odd; n + 2 cells leave f .. f + n inside
     qormalloc[slot] = MallocEntry{storage, f, f + n};
+    budget_add(&qormalloc[slot], bytes);
     builtin_result(1, f);
 }
 
@@ -86,6 +90,7 @@ void bi_free()
     for (MallocEntry& m : qormalloc) {
         if (m.storage != 0 && f != 0 && m.first == f) {
             mem_block_release(m.storage);
+            budget_remove(&m);
             m = MallocEntry{};
             return builtin_result(1, 1);
         }

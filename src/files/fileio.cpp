@@ -11,13 +11,16 @@
 #include <ctime>
 
 #include "files/blocks.h"
+#include "files/confine.h"
 #include "files/dos_names.h"
+#include "files/lookup.h"
 #include "files/packfile.h"
 #include "files/readfile.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
 #include "vm/image_strings.h"
+#include "vm/trace.h"
 
 using namespace layout;
 
@@ -57,7 +60,7 @@ bool find_info_entry(const std::string& name, std::string* found)
 {
     if (name.find('/') != std::string::npos) {
         *found = name;
-        return access(name.c_str(), F_OK) == 0;
+        return game_path_ok(name) && access(name.c_str(), F_OK) == 0;
     }
     for (const FindEntry& f : dos_list(name, find_files)) {
         *found = f.name;
@@ -83,10 +86,13 @@ int64_t units_up(int64_t bytes, int32_t u)
     return (bytes + u - 1) / u;
 }
 
-void create_directory(const std::string& path)
+// False (nothing created) when the path leaves the game's folder.
+bool create_directory(const std::string& path)
 {
-    std::printf("mkdir %s\n", path.c_str());
+    if (!game_path_ok(path)) return false;
+    trace_line("mkdir %s\n", path.c_str());
     ::mkdir(path.c_str(), 0777);
+    return true;
 }
 
 }  // namespace
@@ -133,7 +139,8 @@ int fill_fileinfo(const std::string& name)
 {
     std::string path;
     struct stat st;
-    if (!find_info_entry(name, &path) || stat(path.c_str(), &st) != 0) return 0;
+    // A listed name may be a symbolic link that points out of the game's folder.
+    if (!find_info_entry(name, &path) || !game_path_ok(path) || stat(path.c_str(), &st) != 0) return 0;
     const bool dir = S_ISDIR(st.st_mode);
     if (!dir && !S_ISREG(st.st_mode)) return 0;
     const NameParts parts = _splitpath(path);
@@ -196,15 +203,20 @@ void bi_fopen()
                                  e_dir + p.last};
     std::FILE* f = nullptr;
     bool too_many = false;
+    if (!game_path_ok(name)) return builtin_result(2, 0);
     for (const std::string& t : tries) {
-        if (t.empty() || t.size() > max_name_len) continue;
+        if (t.empty() || t.size() > max_name_len || !game_path_inside(t)) continue;
         errno = 0;
         f = open_regular_file(t.c_str(), mode.c_str());
         if (f) break;
         if (errno == EMFILE || errno == ENFILE) too_many = true;
     }
     if (!f) {
-        if (too_many) e(169);
+        if (too_many) {
+            e(169);
+        } else if (mode[0] == 'r') {
+            report_not_found(name, Searched::folder_only);
+        }
         return builtin_result(2, 0);
     }
     for (int slot = 0; slot < tabfiles_count; ++slot) {
@@ -348,7 +360,8 @@ void bi_chdir()
 {
     int32_t& s = builtin_params(1)[0];
     std::string name;
-    s = game_string(s, &name, max_name_len) && !name.empty() && ::chdir(name.c_str()) == 0 ? 1 : 0;
+    s = game_string(s, &name, max_name_len) && !name.empty() && game_path_ok(name) && ::chdir(name.c_str()) == 0 ? 1
+                                                                                                              : 0;
 }
 
 // mkdir(name): creates every directory of the path, printing each; 0.
@@ -361,9 +374,10 @@ void bi_mkdir()
             name.pop_back();
             if (static_cast<uint32_t>(s) > 255) memb[4 * static_cast<int64_t>(s) + static_cast<int64_t>(name.size())] = 0;
         }
-        for (std::size_t i = 0; i < name.size(); ++i)
-            if (name[i] == '/' && (i == 0 || name[i - 1] != ':')) create_directory(name.substr(0, i));
-        create_directory(name);
+        bool inside = true;
+        for (std::size_t i = 0; i < name.size() && inside; ++i)
+            if (name[i] == '/' && (i == 0 || name[i - 1] != ':')) inside = create_directory(name.substr(0, i));
+        if (inside) create_directory(name);
     }
     s = 0;
 }

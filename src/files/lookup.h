@@ -16,6 +16,15 @@
 // the file for its size need not inflate it first).
 std::FILE* qor_open_file(char* name, uint64_t limit = UINT64_MAX, bool* too_large = nullptr);
 
+// Which places a lookup searched besides the working directory.
+enum class Searched { folder_only, folder_and_archive, pack_folder_and_archive };
+
+// One line on standard error for a game file that was not found: the name
+// as the game gave it and the places looked in ("the folder F" always, then
+// the pack file and the data archive when they exist and were searched).
+// The built-in's own error report follows it.
+void report_not_found(const std::string& name, Searched searched);
+
 // The eight spellings tried on disk, in order (empty when one does not fit).
 std::vector<std::string> lookup_spellings(const std::string& name);
 

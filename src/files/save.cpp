@@ -9,6 +9,7 @@
 #include "files/blocks.h"
 #include "files/fileio.h"
 #include "files/inflate.h"
+#include "files/confine.h"
 #include "files/lookup.h"
 #include "files/dos_names.h"
 #include "files/packfile.h"
@@ -17,6 +18,7 @@
 #include "vm/errors.h"
 #include "vm/memory.h"
 #include "vm/error_texts.h"
+#include "vm/trace.h"
 
 #ifndef QORA_ENCODE_MEMORY_OFFSET
 #define QORA_ENCODE_MEMORY_OFFSET 0x51A7E
@@ -121,12 +123,12 @@ std::FILE* open_save_file(const std::string& raw, std::string* created)
     std::string name = raw;
     for (char& c : name)
         if (c == '\\') c = '/';
-    std::printf("Looking for save file: %s\n", name.c_str());
+    trace_line("Looking for save file: %s\n", name.c_str());
     const NameParts p = _splitpath(name);
     const std::string e = p.ext_bare();
     const std::string first = e.empty() ? p.last : e + '/' + p.last;
     for (const std::string& t : {first, p.last}) {
-        if (t.empty() || t.size() > max_name_len) continue;
+        if (t.empty() || t.size() > max_name_len || !game_path_ok(t)) continue;
         if (std::FILE* f = open_regular_file(t.c_str(), "wb")) {
             if (created) *created = t;
             return f;
@@ -172,6 +174,8 @@ int expand_data(const uint8_t* data, std::size_t size, std::vector<uint8_t>* out
 int process_file(const std::string& path, FileJob job, const std::string& key)
 {
     std::vector<uint8_t> data;
+    // A listed name may be a symbolic link that points out of the game's folder.
+    if (!game_path_ok(path)) return 105;
     if (const int err = read_whole(path, &data)) return err;
     std::vector<uint8_t> head, body;
     int r = 0;
@@ -225,7 +229,7 @@ void bi_load()
     }
     std::string name;
     const bool fits = game_string(name_value, &name, max_name_len);
-    std::printf("loading data from: %s\n", name.c_str());
+    trace_line("loading data from: %s\n", name.c_str());
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back(0);
     // An archive member that cannot fit from cell a is not inflated at all.
@@ -237,7 +241,8 @@ void bi_load()
         return builtin_result(2, 0);
     }
     if (!f) {
-        std::printf("not found");
+        report_not_found(name, Searched::folder_and_archive);
+        trace_line("not found");
         return builtin_result(2, 0);
     }
     std::fseek(f, 0, SEEK_END);

@@ -6,6 +6,7 @@
 
 #include "graphics/loaders.h"
 #include "video/colors.h"
+#include "vm/budget.h"
 
 uint8_t* fonts[kFonts] = {};
 FontInfo f_i[kFonts] = {};
@@ -328,7 +329,10 @@ const uint8_t (&_06x08)[1536] = packed.bytes;
 
 void clear_fonts_and_texts()
 {
-    for (int n = 1; n < kFonts; ++n) std::free(fonts[n]);
+    for (int n = 1; n < kFonts; ++n) {
+        budget_remove(fonts[n]);
+        std::free(fonts[n]);
+    }
     for (auto& f : fonts) f = nullptr;
     system_font_ink = nullptr;
     std::memset(f_i, 0, sizeof f_i);
@@ -345,22 +349,28 @@ bool fnt_header_ok(const uint8_t* bytes, size_t length)
 
 void fnt_glyphs(const uint8_t* bytes, size_t length, Glyph out[256], FontInfo* info)
 {
+    // The metrics come from every glyph record as written, drawable or not:
+    // the average over the widths that are not 0 (negative or above 255
+    // too), the height over the glyphs with rows (of any width). Which
+    // glyphs are drawn is decided apart from that, below.
     int64_t widths = 0, count = 0, height = 0;
     bool any_height = false;
     for (int c = 0; c < 256; ++c) {
         const uint8_t* rec = bytes + kFontGlyphTable + 16 * c;
         const int64_t w = get32(rec), h = get32(rec + 4), voff = get32(rec + 8), off = get32(rec + 12);
-        const bool fits = w >= 1 && w <= 255 && h >= 0 && off >= 0 && off + w * h <= static_cast<int64_t>(length);
-        out[c] = {};
-        if (!fits) continue;
-        out[c] = {static_cast<int32_t>(w), static_cast<int32_t>(h), static_cast<int32_t>(voff),
-                  static_cast<uint32_t>(off)};
-        widths += w;
-        ++count;
+        if (w != 0) {
+            widths += w;
+            ++count;
+        }
         if (h != 0 && (!any_height || h + voff > height)) {
             height = h + voff;
             any_height = true;
         }
+        // Drawn only when 1..255 wide with its pixels wholly inside the file.
+        const bool fits = w >= 1 && w <= 255 && h >= 0 && off >= 0 && off + w * h <= static_cast<int64_t>(length);
+        out[c] = fits ? Glyph{static_cast<int32_t>(w), static_cast<int32_t>(h), static_cast<int32_t>(voff),
+                              static_cast<uint32_t>(off)}
+                      : Glyph{};
     }
     info->average_width = count ? static_cast<int32_t>(widths / count) : 0;
     info->space_width = info->average_width / 2;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "vm/budget.h"
 #include "vm/errors.h"
 
 Grafico g[kGraphicFiles] = {};
@@ -40,8 +41,13 @@ void graphics_table_reset()
     // The FPG files, the graphic arrays and the blocks of single graphics
     // (map codes: each block starts 1330 bytes before its graphic).
     if (g[0].grf)
-        for (int c = kFirstMapCode; c < kFile0Codes; ++c) std::free(g[0].grf[c] ? g[0].grf[c] - 1330 : nullptr);
+        for (int c = kFirstMapCode; c < kFile0Codes; ++c) {
+            uint8_t* block = g[0].grf[c] ? g[0].grf[c] - 1330 : nullptr;
+            budget_remove(block);
+            std::free(block);
+        }
     for (auto& entry : g) {
+        budget_remove(entry.fpg);
         std::free(entry.fpg);
         std::free(entry.grf);
         entry = {};

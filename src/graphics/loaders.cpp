@@ -13,6 +13,7 @@
 #include "files/packfile.h"
 #include "graphics/graphic_table.h"
 #include "video/colors.h"
+#include "vm/budget.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
@@ -51,6 +52,7 @@ constexpr uint8_t kFntMagic[7] = {'f', 'n', 't', 0x1A, 0x0D, 0x0A, 0x00};
 constexpr int kMapHeader = 1330;      // bytes before a map code's graphic header
 constexpr int kFpgFirstEntry = 1352;
 constexpr int kMapPixels = 1394;      // first point (then pixels) of a MAP file
+constexpr uint8_t kPcxPaletteMark = 12;   // the byte before a PCX file's palette
 constexpr int64_t kFileLimit = int64_t{1} << 30;
 
 bool has_magic(const uint8_t* bytes, size_t length, const uint8_t (&magic)[7])
@@ -111,6 +113,13 @@ Read read_whole(const std::string& name, int not_found, size_t prefix = 0, int n
             r.bytes = packptr;
             r.length = static_cast<size_t>(n);
             packptr = nullptr;
+            if (!budget_fits(r.length)) {
+                std::free(r.bytes);
+                r.bytes = nullptr;
+                r.length = 0;
+                r.error = no_memory;
+                return r;
+            }
             if (prefix && r.length > prefix) r.length = prefix;
             return r;
         }
@@ -119,6 +128,7 @@ Read read_whole(const std::string& name, int not_found, size_t prefix = 0, int n
     buffer.push_back(0);
     std::FILE* f = qor_open_file(buffer.data());
     if (!f) {
+        report_not_found(name, Searched::pack_folder_and_archive);
         r.error = not_found;
         return r;
     }
@@ -132,7 +142,7 @@ Read read_whole(const std::string& name, int not_found, size_t prefix = 0, int n
     }
     size_t want = static_cast<size_t>(size);
     if (prefix && want > prefix) want = prefix;
-    r.bytes = static_cast<uint8_t*>(std::malloc(want ? want : 1));
+    r.bytes = budget_fits(want) ? static_cast<uint8_t*>(std::malloc(want ? want : 1)) : nullptr;
     if (!r.bytes) {
         std::fclose(f);
         r.error = no_memory;
@@ -198,6 +208,22 @@ void pcx_size(const uint8_t* b, int32_t* w, int32_t* h)
     *h = s16(b + 10) - s16(b + 6) + 1;
 }
 
+// Why a file that looks like a PCX image (its first byte 10, a whole
+// header) does not load, on standard error: the 144 error text alone does
+// not say. Other files get no line.
+void report_pcx_refusal(const std::string& name, const uint8_t* b, size_t length, int32_t w, int32_t h)
+{
+    if (length < 128 || b[0] != 10) return;
+    if (b[2] != 1)
+        std::fprintf(stderr, "qora: %s: PCX with encoding %d; only run-length encoded PCX images load\n",
+                     name.c_str(), b[2]);
+    else if (b[3] != 8 || b[65] != 1)
+        std::fprintf(stderr, "qora: %s: PCX with %d bits and %d planes; only 8-bit single-plane PCX images load\n",
+                     name.c_str(), b[3], b[65]);
+    else
+        std::fprintf(stderr, "qora: %s: PCX of %d x %d pixels; no image to load\n", name.c_str(), w, h);
+}
+
 int32_t load_map_impl(int32_t name_value)
 {
     const std::string name = name_of(name_value);
@@ -234,17 +260,19 @@ int32_t load_map_impl(int32_t name_value)
             std::free(bytes);
             e(100);
         }
+        if (code) budget_add(bytes, length);
         return code;
     }
     int32_t w = 0, h = 0;
     if (es_PCX(bytes, length)) pcx_size(bytes, &w, &h);
     if (!es_PCX(bytes, length) || w < 0 || h < 0 || (w == 0 && h == 0)) {
+        report_pcx_refusal(name, bytes, length, w, h);
         std::free(bytes);
         e(144);
         return kKeepArgument;
     }
     const int64_t pixels = static_cast<int64_t>(w) * h;
-    uint8_t* block = pixels <= graphic_pixel_limit
+    uint8_t* block = pixels <= graphic_pixel_limit && budget_fits(static_cast<uint64_t>(kMapPixels + pixels))
                          ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(kMapPixels + pixels)))
                          : nullptr;
     if (!block) {
@@ -266,6 +294,7 @@ int32_t load_map_impl(int32_t name_value)
         std::free(block);
         e(100);
     }
+    if (code) budget_add(block, static_cast<uint64_t>(kMapPixels + pixels));
     return code;
 }
 
@@ -373,6 +402,7 @@ void unload_map_code(int32_t code)
 {
     if (code < kFirstMapCode || code >= kFile0Codes || !g[0].grf || !g[0].grf[code]) return;
     graphics_released(0, code, code);
+    budget_remove(g[0].grf[code] - kMapHeader);
     std::free(g[0].grf[code] - kMapHeader);
     g[0].grf[code] = nullptr;
 }
@@ -432,7 +462,13 @@ void descomprime_PCX(const uint8_t* bytes, size_t length, uint8_t* pixels, uint8
     }
     // The palette: the 768 bytes after the last packet read, or the file's
     // last 768 bytes when fewer follow it (zeros where the file has none).
+    // When a stray packet follows the image, the last packet read is not
+    // the 12 that marks the palette, while the byte before the file's last
+    // 768 is: the palette is then those last 768 bytes, as load_pal reads it.
     std::memset(pal, 0, 768);
+    if (at + 768 <= length && at > 128 && bytes[at - 1] != kPcxPaletteMark && length >= 769 &&
+        bytes[length - 769] == kPcxPaletteMark)
+        at = length - 768;
     if (at + 768 <= length) {
         for (int k = 0; k < 768; ++k) pal[k] = static_cast<uint8_t>(bytes[at + static_cast<size_t>(k)] >> 2);
     } else {
@@ -501,6 +537,7 @@ void bi_load_fpg()
     if (differ && adaptar_paleta) build_translation(bytes + 8, table);
     g[file].fpg = bytes;
     g[file].grf = grf;
+    budget_add(bytes, length);
     // The walk ends at the end of the file, at a code outside 1..999, at an
     // entry whose 64-byte header, points or pixels do not fit in the file's
     // bytes (not stored), or (decision) at a length field of 0 or less.
@@ -533,6 +570,7 @@ void bi_unload_fpg()
     Grafico& entry = g[file];
     if (entry.grf) graphics_released(file, 0, kFileCodes - 1);
     if (entry.fpg) {
+        budget_remove(entry.fpg);
         std::free(entry.fpg);
         entry.fpg = nullptr;
     } else {
@@ -565,7 +603,8 @@ void bi_new_map()
         return builtin_result(5, 0);
     }
     const int64_t pixels = static_cast<int64_t>(w) * h;
-    uint8_t* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(1398 + pixels)));
+    uint8_t* block =
+        budget_fits(static_cast<uint64_t>(1398 + pixels)) ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(1398 + pixels))) : nullptr;
     if (!block) {
         e(100);
         return builtin_result(5, 0);
@@ -581,6 +620,8 @@ void bi_new_map()
     if (!code) {
         std::free(block);
         e(100);
+    } else {
+        budget_add(block, static_cast<uint64_t>(1398 + pixels));
     }
     builtin_result(5, code);
 }

@@ -107,13 +107,17 @@ int graba_MAP(const uint8_t* pixels, int32_t width, int32_t height, FILE* out)
 namespace {
 
 // save_mapcx: the graphic (file, code) written by `writer` under the name.
-void save_mapcx(int (*writer)(const uint8_t*, int32_t, int32_t, FILE*))
+// A graphic wider or taller than `largest` does not fit the format's 16-bit
+// size fields: it is refused as a file that cannot be written (error 123)
+// before any file is created, rather than saved with a wrapped size.
+void save_mapcx(int (*writer)(const uint8_t*, int32_t, int32_t, FILE*), int32_t largest)
 {
     const int32_t* a = builtin_params(3);
     const int32_t file = a[0], code = a[1], name_value = a[2];
     builtin_result(3, 0);
     const uint8_t* gr = graphic_lookup(file, code);
     if (!gr) return;
+    if (gr_width(gr) > largest || gr_height(gr) > largest) return e(123);
     std::string name;
     std::FILE* f = game_string(name_value, &name, max_name_len) ? open_save_file(name) : nullptr;
     if (!f) return e(123);
@@ -125,5 +129,5 @@ void save_mapcx(int (*writer)(const uint8_t*, int32_t, int32_t, FILE*))
 
 }  // namespace
 
-void bi_save_pcx() { save_mapcx(graba_PCX); }
-void bi_save_map() { save_mapcx(graba_MAP); }
+void bi_save_pcx() { save_mapcx(graba_PCX, kPcxLargestSide); }
+void bi_save_map() { save_mapcx(graba_MAP, kMapLargestSide); }

@@ -17,6 +17,12 @@ size_t encode_pcx_pixels(const uint8_t* pixels, int32_t width, int32_t height, u
 // palette, the fixed colour ranges). Returns 0.
 int graba_MAP(const uint8_t* pixels, int32_t width, int32_t height, FILE* out);
 
+// The largest width and height each format holds: MAP keeps them as
+// unsigned 16-bit fields; PCX keeps the last column and row as signed 16-bit
+// values (xmax, ymax), which is how the PCX reader takes them back.
+constexpr int32_t kMapLargestSide = 65535;
+constexpr int32_t kPcxLargestSide = 32768;
+
 // Built-ins 140 and 151: (file, code, name) -> 1, or 0 on error.
 void bi_save_pcx();
 void bi_save_map();

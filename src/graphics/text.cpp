@@ -11,6 +11,7 @@
 #include "graphics/loaders.h"
 #include "video/colors.h"
 #include "video/screen.h"
+#include "vm/budget.h"
 #include "vm/builtin_args.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
@@ -199,6 +200,7 @@ int32_t load_fnt_impl(int32_t name_value)
     }
     if (process_fnt) process_fnt(r.bytes, static_cast<int32_t>(r.length));
     fonts[n] = r.bytes;
+    budget_add(r.bytes, r.length);
     ++font_generation[n];
     FontInfo& fi = f_i[n];
     fi = {};
@@ -303,6 +305,7 @@ void bi_unload_fnt()
 {
     const int32_t n = builtin_params(1)[0];
     if (n >= 1 && n < kFonts && fonts[n]) {
+        budget_remove(fonts[n]);
         std::free(fonts[n]);
         fonts[n] = nullptr;
         std::memset(font_glyphs[n], 0, sizeof font_glyphs[n]);
@@ -342,7 +345,8 @@ void bi_write_in_map()
     const int64_t cx = a % 3 == 0 ? 0 : a % 3 == 1 ? w / 2 : w - 1;
     const int64_t cy = a / 3 == 0 ? 0 : a / 3 == 1 ? h / 2 : h - 1;
     const int64_t pixels = w * h;
-    uint8_t* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(kMapHeader + 68 + pixels), 1));
+    const uint64_t bytes = static_cast<uint64_t>(kMapHeader + 68 + pixels);
+    uint8_t* block = budget_fits(bytes) ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)) : nullptr;
     if (!block) {
         e(100);
         return builtin_result(3, 0);
@@ -357,6 +361,8 @@ void bi_write_in_map()
     if (!code) {
         std::free(block);
         e(100);
+    } else {
+        budget_add(block, bytes);
     }
     builtin_result(3, code);
 }

@@ -2,12 +2,39 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "input/keyboard.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
 
 SDL_Joystick* qorjoy = nullptr;
+
+namespace {
+
+bool scripted = false;
+uint8_t scripted_buttons[256];
+int16_t scripted_axes[256];
+
+}  // namespace
+
+void use_scripted_joystick()
+{
+    scripted = true;
+    std::memset(scripted_buttons, 0, sizeof scripted_buttons);
+    std::memset(scripted_axes, 0, sizeof scripted_axes);
+}
+
+void set_scripted_joy_button(int button, int pressed)
+{
+    if (button >= 0 && button < 256) scripted_buttons[button] = pressed ? 1 : 0;
+}
+
+void set_scripted_joy_axis(int axis, int value)
+{
+    if (axis >= 0 && axis < 256) scripted_axes[axis] = static_cast<int16_t>(value);
+}
 
 void open_joystick()
 {
@@ -27,6 +54,10 @@ void read_joy() {}
 void bi_get_joy_button()
 {
     int32_t& v = builtin_params(1)[0];
+    if (scripted) {
+        v = mem[layout::joystick_enabled] != 0 && v >= 0 && v < 256 ? scripted_buttons[v] : 0;
+        return;
+    }
     if (!qorjoy || mem[layout::joystick_enabled] == 0) {
         v = 0;
         return;
@@ -44,10 +75,14 @@ void bi_get_joy_position()
         v = 0;
         return;
     }
-    v = qorjoy ? SDL_JoystickGetAxis(qorjoy, v) / 100 : 0;
+    if (scripted)
+        v = scripted_axes[v] / 100;
+    else
+        v = qorjoy ? SDL_JoystickGetAxis(qorjoy, v) / 100 : 0;
 }
 
 void joystick_reset()
 {
     qorjoy = nullptr;
+    scripted = false;
 }

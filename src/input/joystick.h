@@ -2,6 +2,13 @@
 // two joystick built-ins.
 #pragma once
 
+#include <SDL.h>
+
+#include <cstdint>
+
+// The opened joystick, or null.
+extern SDL_Joystick* qorjoy;
+
 // Starts the keyboard (it precedes the joystick in the start sequence), then
 // opens joystick 0 when present and sets `joystick_enabled`; a joystick
 // without a hat switch is closed again (the cell stays 1).
@@ -12,6 +19,12 @@ void read_joy();
 
 void bi_get_joy_button();
 void bi_get_joy_position();
+
+// Scripted input: the built-ins read the buttons and axes an input script
+// sets (all released and centred at first) instead of SDL's joystick.
+void use_scripted_joystick();
+void set_scripted_joy_button(int button, int pressed);
+void set_scripted_joy_axis(int axis, int value);
 
 // Forgets the opened joystick (tests; SDL_Quit closes it).
 void joystick_reset();

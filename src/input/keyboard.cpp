@@ -1,5 +1,6 @@
 #include "input/keyboard.h"
 
+#include "input/events.h"
 #include "input/joystick.h"
 
 #include <SDL.h>
@@ -11,12 +12,17 @@
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
+#include "vm/trace.h"
 
 using namespace layout;
 
 uint8_t kbdFLAGS[kKeyCodes] = {};
 uint8_t sdl2key[kKeySymbols] = {};
 int32_t alt_x = 0;
+
+bool input_at_frame_start_only = false;
+bool frame_poll_open = false;
+void (*event_seen)(const SDL_Event& ev) = nullptr;
 
 namespace {
 
@@ -57,6 +63,34 @@ uint8_t code_of(int sym)
     return sym >= 0 && sym < kKeySymbols ? sdl2key[sym] : 0;
 }
 
+// Key taps. A key pressed and released before the game had a turn with it
+// held would never be seen: its release waits instead, until a frame start
+// after the game has run with the key held (keys_seen marks that point), so
+// for one frame it reads as held. A new press of the same key cancels its
+// waiting release.
+uint8_t unseen_press[kKeyCodes] = {};   // pressed since the last keys_seen
+int released_mod[kKeyCodes] = {};   // modifiers of the waiting release
+uint8_t release_waits[kKeyCodes] = {};
+uint8_t release_order[kKeyCodes] = {};   // waiting releases, oldest first
+int releases = 0;
+
+void key_up(int mod, uint8_t code)
+{
+    mem[shift_state] = 0;
+    checkmod(mod);
+    kbdFLAGS[code] = 0;
+}
+
+void forget_release(uint8_t code)
+{
+    if (!release_waits[code]) return;
+    release_waits[code] = 0;
+    int k = 0;
+    for (int i = 0; i < releases; ++i)
+        if (release_order[i] != code) release_order[k++] = release_order[i];
+    releases = k;
+}
+
 void key_down(const SDL_keysym& k)
 {
     int32_t& shift = mem[shift_state];
@@ -76,6 +110,19 @@ void key_down(const SDL_keysym& k)
     checkmod(k.mod);
     if (k.unicode <= 127) mem[ascii] = k.unicode;
     kbdFLAGS[code] = 1;
+    unseen_press[code] = 1;
+    forget_release(code);
+}
+
+void key_released(const SDL_keysym& k)
+{
+    const uint8_t code = code_of(k.sym);
+    if (!unseen_press[code]) return key_up(k.mod, code);
+    released_mod[code] = k.mod;
+    if (!release_waits[code]) {
+        release_waits[code] = 1;
+        release_order[releases++] = code;
+    }
 }
 
 void mouse_button(uint8_t button, int32_t state)
@@ -92,7 +139,7 @@ void mouse_button(uint8_t button, int32_t state)
 
 void sdlkeyinit()
 {
-    std::printf("SDL KEY INIT\n");
+    trace_line("SDL KEY INIT\n");
     SDL_EnableUNICODE(1);
     SDL_EnableKeyRepeat(500, 30);
     for (auto& c : sdl2key) c = 0;
@@ -108,9 +155,8 @@ void kbdInit()
 
 void kbdReset() {}
 
-void checkmod(int mod)
+int32_t modifier_bits(int mod)
 {
-    if (mod == 0) return;
     int32_t bits = 0;
     if (mod & (KMOD_LCTRL | KMOD_RCTRL)) bits |= 0x04;
     if (mod & KMOD_RSHIFT) bits |= 0x01;
@@ -118,31 +164,81 @@ void checkmod(int mod)
     if (mod & (KMOD_RALT | KMOD_LALT)) bits |= 0x08;
     if (mod & KMOD_CAPS) bits |= 0x40;
     if (mod & KMOD_NUM) bits |= 0x20;
-    mem[shift_state] |= bits;
+    return bits;
+}
+
+void checkmod(int mod)
+{
+    if (mod == 0) return;
+    mem[shift_state] |= modifier_bits(mod);
+}
+
+int sym_of_code(int code)
+{
+    if (code <= 0 || code >= kKeyCodes) return SDLK_UNKNOWN;
+    for (int s = SDLK_1; s <= SDLK_9; ++s)
+        if (2 + s - SDLK_1 == code) return s;
+    for (int s = SDLK_F1; s <= SDLK_F10; ++s)
+        if (59 + s - SDLK_F1 == code) return s;
+    for (const KeyEntry& k : key_table)
+        if (k.code == code) return k.sym;
+    return SDLK_UNKNOWN;
+}
+
+void handle_event(const SDL_Event& ev)
+{
+    switch (ev.type) {
+    case SDL_QUIT: alt_x = 1; break;
+    case SDL_KEYDOWN: key_down(ev.key.keysym); break;
+    case SDL_KEYUP: key_released(ev.key.keysym); break;
+    case SDL_MOUSEMOTION:
+        mem[mouse + 0] = ev.motion.x;
+        mem[mouse + 1] = ev.motion.y;
+        break;
+    case SDL_MOUSEBUTTONDOWN: mouse_button(ev.button.button, 1); break;
+    case SDL_MOUSEBUTTONUP: mouse_button(ev.button.button, 0); break;
+    default: break;
+    }
+    if ((mem[shift_state] & 0x08) && mem[scan_code] == 45) alt_x = 1;
 }
 
 void tecla()
 {
+    // Recorded and scripted runs take input at the frame start only.
+    if (input_at_frame_start_only && !frame_poll_open) return;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
-        switch (ev.type) {
-        case SDL_QUIT: alt_x = 1; break;
-        case SDL_KEYDOWN: key_down(ev.key.keysym); break;
-        case SDL_KEYUP:
-            mem[shift_state] = 0;
-            checkmod(ev.key.keysym.mod);
-            kbdFLAGS[code_of(ev.key.keysym.sym)] = 0;
-            break;
-        case SDL_MOUSEMOTION:
-            mem[mouse + 0] = ev.motion.x;
-            mem[mouse + 1] = ev.motion.y;
-            break;
-        case SDL_MOUSEBUTTONDOWN: mouse_button(ev.button.button, 1); break;
-        case SDL_MOUSEBUTTONUP: mouse_button(ev.button.button, 0); break;
-        default: break;
-        }
-        if ((mem[shift_state] & 0x08) && mem[scan_code] == 45) alt_x = 1;
+        if (event_seen) event_seen(ev);
+        handle_event(ev);
     }
+}
+
+void release_tapped_keys()
+{
+    int k = 0;
+    for (int i = 0; i < releases; ++i) {
+        const uint8_t code = release_order[i];
+        if (unseen_press[code]) {
+            release_order[k++] = code;   // the game has not had its turn with it yet
+            continue;
+        }
+        release_waits[code] = 0;
+        key_up(released_mod[code], code);
+    }
+    releases = k;
+}
+
+void keys_seen()
+{
+    std::memset(unseen_press, 0, sizeof unseen_press);
+}
+
+void release_waiting_key(int code)
+{
+    if (code < 0 || code >= kKeyCodes || !release_waits[code]) return;
+    const uint8_t c = static_cast<uint8_t>(code);
+    forget_release(c);
+    key_up(released_mod[c], c);
 }
 
 // key(code) -> 1 while held. Codes outside 1..127: error 101, the argument
@@ -160,6 +256,11 @@ void bi_key()
 void input_reset()
 {
     for (auto& k : kbdFLAGS) k = 0;
+    std::memset(unseen_press, 0, sizeof unseen_press);
+    std::memset(release_waits, 0, sizeof release_waits);
+    releases = 0;
     alt_x = 0;
+    input_at_frame_start_only = frame_poll_open = false;
+    event_seen = nullptr;
     joystick_reset();
 }

@@ -1,6 +1,10 @@
 #include "lib/strings.h"
 
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "vm/builtin_args.h"
@@ -270,9 +274,32 @@ void bi_strdel()
 void bi_itoa()
 {
     int32_t& x = builtin_params(1)[0];
+    // to_chars: the same digits as printf's "%d" without parsing a format.
     char digits[16];
-    const int len = std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(x));
+    const auto end = std::to_chars(digits, digits + sizeof digits, x).ptr;
     const int32_t r = next_temp_string();
-    string_store(r, reinterpret_cast<const uint8_t*>(digits), len);
+    string_store(r, reinterpret_cast<const uint8_t*>(digits), static_cast<int32_t>(end - digits));
     x = r;
+}
+
+bool parse_whole_number(const char* text, int64_t lowest, int64_t highest, int64_t* out)
+{
+    const char* digits = text[0] == '-' ? text + 1 : text;
+    int base = 10;
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits += 2;
+    }
+    if (!std::isxdigit(static_cast<unsigned char>(digits[0])) || (base == 10 && !std::isdigit(static_cast<unsigned char>(digits[0]))))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long magnitude = std::strtoull(digits, &end, base);
+    if (errno != 0 || *end != 0 || magnitude > (1ull << 63)) return false;
+    const bool negative = text[0] == '-';
+    if (!negative && magnitude == (1ull << 63)) return false;
+    const int64_t v = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    if (v < lowest || v > highest) return false;
+    *out = v;
+    return true;
 }

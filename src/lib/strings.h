@@ -16,6 +16,11 @@
 extern const std::array<uint8_t, 256> strupper;
 extern const std::array<uint8_t, 256> strlower;
 
+// A whole number written in decimal or, after "0x", in hexadecimal, with an
+// optional leading minus and nothing else around it, from `lowest` to
+// `highest` (the run-time's command line and input scripts).
+bool parse_whole_number(const char* text, int64_t lowest, int64_t highest, int64_t* out);
+
 // Built-ins 101..110 and 154 (`char`, 83, is the dispatcher's).
 void bi_strcpy();
 void bi_strcat();

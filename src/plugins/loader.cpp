@@ -21,6 +21,7 @@
 #include "render/sprite.h"
 #include "scene/mode7.h"
 #include "scene/scroll.h"
+#include "files/confine.h"
 #include "video/colors.h"
 #include "video/screen.h"
 #include "vm/errors.h"
@@ -28,6 +29,7 @@
 #include "vm/memory.h"
 #include "vm/processes.h"
 #include "vm/image_strings.h"
+#include "vm/trace.h"
 
 ExportEntry* pool = nullptr;
 const char* dll_error = nullptr;
@@ -345,7 +347,7 @@ void CMP_export(const char* name, void (*function)(), int32_t nparams)
         std::printf("Plug-in function %s refused: %d parameters\n", name, nparams);
         return;
     }
-    std::printf("%s[%d] %x %d \n", name, nExt, static_cast<unsigned>(reinterpret_cast<uintptr_t>(function)),
+    trace_line("%s[%d] %x %d \n", name, nExt, static_cast<unsigned>(reinterpret_cast<uintptr_t>(function)),
                 nparams);
     const int k = nExt++;
     plugin_fn[k] = function;
@@ -364,25 +366,29 @@ void* QOR_LoadDll(char* name)
     dll_error = nullptr;
     // A name that does not fit the path is refused, never cut into another.
     if (std::strlen(name) + 3 > static_cast<std::size_t>(kPluginPathLen)) {
-        std::printf("Loading dll [./%s]\n", name);
-        std::puts("Not found");
+        trace_line("Loading dll [./%s]\n", name);
+        trace_line("Not found\n");
         return nullptr;
     }
     char path[kPluginPathLen];
     std::snprintf(path, sizeof path, "./%s", name);
-    std::printf("Loading dll [%s]\n", path);
+    trace_line("Loading dll [%s]\n", path);
 #if defined(QORA_WEB)
     // A page cannot load native libraries.
-    std::puts("Not found");
+    trace_line("Not found\n");
     std::fprintf(stderr, "qora: plug-ins cannot run in the browser (%s)\n", path);
     return nullptr;
 #endif
-    void* h = dlopen(path, RTLD_LAZY);
+    void* h = game_path_ok(path) ? dlopen(path, RTLD_LAZY) : nullptr;
     if (!h) {
-        std::puts("Not found");
+        trace_line("Not found\n");
         if (const char* why = dlerror()) std::fprintf(stderr, "%s\n", why);
         return nullptr;
     }
+    // A plug-in may read the translucency table at any time through its
+    // exported address: from now on it is kept built.
+    ghost_eager = true;
+    ghost_ready();
     void* const outer = loading;
     loading = h;
     auto main_entry = reinterpret_cast<MainEntry>(find_entry(h, kMainNames));

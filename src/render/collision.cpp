@@ -140,9 +140,10 @@ void bi_collision()
     buffer_al = static_cast<int32_t>(al);
     buffer.assign(static_cast<size_t>(an * al), 0);
     const int32_t fl = me[layout::flags], size = clamp_size(me[layout::size]);
-    if (pb.angle == 0 && (fl & kGhost))
+    if (pb.angle == 0 && (fl & kGhost)) {
+        ghost_ready();
         place<raster::Ghost>(pb, pb.x - pb.x0, pb.y - pb.y0, size, fl, -pb.x0, -pb.y0);
-    else
+    } else
         place<raster::Opaque>(pb, pb.x - pb.x0, pb.y - pb.y0, size, fl, -pb.x0, -pb.y0);
     CallerBox cb{pb.x0, pb.y0, pb.x1, pb.y1};
     int32_t plane = -1;

@@ -48,9 +48,10 @@ void unscaled_by_flags(const uint8_t* pixels, int64_t x0, int64_t y0, int32_t w,
 
 void unscaled_at(const uint8_t* pixels, int64_t x0, int64_t y0, int32_t w, int32_t h, int32_t flags)
 {
-    if (flags & kGhost)
+    if (flags & kGhost) {
+        ghost_ready();
         unscaled_by_flags<raster::Ghost>(pixels, x0, y0, w, h, flags);
-    else
+    } else
         unscaled_by_flags<raster::Opaque>(pixels, x0, y0, w, h, flags);
 }
 
@@ -111,9 +112,10 @@ void sp_escalado(const uint8_t* pixels, int32_t x, int32_t y, int32_t w, int32_t
     const raster::Scaled s = raster::scaled_place(x, y, w, h, cx, cy, size, flags);
     set_box(s.x0, s.y0, s.x0 + s.sw - 1, s.y0 + s.sh - 1);
     if (w <= 0 || h <= 0) return;
-    if (flags & kGhost)
+    if (flags & kGhost) {
+        ghost_ready();
         raster::scaled<raster::Ghost>(current_target(), pixels, w, h, s, flags);
-    else
+    } else
         raster::scaled<raster::Opaque>(current_target(), pixels, w, h, s, flags);
 }
 
@@ -159,9 +161,10 @@ void sp_rotado(const uint8_t* pixels, int32_t x, int32_t y, int32_t w, int32_t h
     corner_box(c, lx, ly, hx, hy);
     set_box(lx, ly, hx, hy);
     if (w <= 0 || h <= 0) return;
-    if (flags & kGhost)
+    if (flags & kGhost) {
+        ghost_ready();
         raster::rotated<raster::Ghost>(current_target(), pixels, w, h, c, flags);
-    else
+    } else
         raster::rotated<raster::Opaque>(current_target(), pixels, w, h, c, flags);
 }
 

@@ -10,8 +10,10 @@
 #include "input/joystick.h"
 #include "input/mouse.h"
 #include "input/keyboard.h"
+#include "input/script.h"
 #include "plugins/loader.h"
 #include "render/frame.h"
+#include "run/capture.h"
 #include "video/screen.h"
 #include "vm/arithmetic.h"
 #include "vm/clock.h"
@@ -59,13 +61,31 @@ void recorder_step()
 }
 
 // Drains events until the key is released (the presentation's services act
-// once per press however long it is held).
+// once per press however long it is held). In a deterministic run input
+// arrives only at frame starts, so the service is not repeated while its
+// key is held instead: it acts again after a frame without the key.
+bool held_through[kKeyCodes] = {};
 void wait_release(int code)
 {
+    if (deterministic_run) {
+        held_through[code] = true;
+        return;
+    }
     while (kbdFLAGS[code]) {
+        release_waiting_key(code);
         tecla();
         if (kbdFLAGS[code]) sleep_ms(2);
     }
+}
+
+// A service key pressed anew (or held since the last live wait ended).
+bool service_key(int code)
+{
+    if (!kbdFLAGS[code]) {
+        held_through[code] = false;
+        return false;
+    }
+    return !held_through[code];
 }
 
 }  // namespace
@@ -93,6 +113,9 @@ int32_t joy_activity()
 // Game processes do not run meanwhile; the timers catch up afterwards.
 void screen_saver()
 {
+    // A deterministic run takes input only at frame starts, so nothing could
+    // end the saver's loop: its frames would never end.
+    if (deterministic_run) return;
     if (ss_status == 0 || !ss_frame || get_reloj() <= ss_time_counter) return;
     if (ss_init) ss_init();
     ss_exit = 0;
@@ -172,11 +195,12 @@ void volcado(uint8_t* frame)
         }
     }
     if (record && recording == 1) recorder_step();
-    if (ctrl_alt && kbdFLAGS[25]) {
+    const bool snap = service_key(25), toggle = service_key(28);
+    if (ctrl_alt && snap) {
         snapshot(frame);
         wait_release(25);
     }
-    if ((mem[layout::shift_state] & 0x08) && kbdFLAGS[28]) {
+    if ((mem[layout::shift_state] & 0x08) && toggle) {
         SDL_ToggleFS();
         wait_release(28);
     }
@@ -188,7 +212,8 @@ void frame_start()
 {
     mem[ascii] = 0;
     mem[scan_code] = 0;
-    tecla();
+    release_tapped_keys();
+    poll_frame_input(frames_run);
     screen_saver();
     remove_killed_processes();
     advance_timers();
@@ -197,6 +222,7 @@ void frame_start()
     reset_frame_marks();
     readmouse();
     check_activity();
+    keys_seen();
 }
 
 // The end of a frame: the plug-in hooks are looked up on the first one; a
@@ -211,6 +237,7 @@ void frame_end()
     if (saltar_volcado) return;
     compose_frame();
     palette_step();
+    if (capture_active()) capture_frame(frames_run, copia, vga_an, vga_al, shown_colours());
     if (buffer_to_video) {
         buffer_to_video();
         return;
@@ -232,9 +259,9 @@ void mainloop()
         }
         splashtime = 0;
     }
+    ++frames_run;   // frame 1 is the first after start-up (and the splash)
     frame_start();
     process_pass();
-    ++frames_run;
 }
 
 void frame_loop_reset()
@@ -247,4 +274,5 @@ void frame_loop_reset()
     ss_init = ss_frame = ss_end = nullptr;
     recording = framecount = 0;
     first_frame_done = false;
+    std::memset(held_through, 0, sizeof held_through);
 }

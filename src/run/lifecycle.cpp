@@ -19,6 +19,7 @@
 #include "render/set_mode.h"
 #include "render/sprite.h"
 #include "run/loader.h"
+#include "run/options.h"
 #include "run/registry.h"
 #include "scene/draw.h"
 #include "scene/mode7.h"
@@ -127,7 +128,10 @@ void inicializacion()
     clear_fonts_and_texts();
     std::memset(mem + video_modes, 0, sizeof(int32_t) * video_modes_len);
     system_font();
-    init_rnd(static_cast<int32_t>(std::time(nullptr)));   // seeded with the time in seconds
+    // Seeded with the time in seconds; deterministic runs (and --seed) start
+    // from the seed of the options.
+    init_rnd(deterministic_run || run_options.seed_given ? static_cast<int32_t>(run_options.seed)
+                                                         : static_cast<int32_t>(std::time(nullptr)));
     detectar_vesa();
     after_mode_set = place_demo_text;
     svmode();
@@ -168,7 +172,7 @@ void inicializacion()
     // The mode-7 planes and the drawings, drawn by the composition.
     m7_plane_view = m7_view;
     pinta_m7_hook = pinta_m7;
-    stop_mode7_plane = stop_m7_plane;
+    stop_mode7_plane = stop_m7_plane_if_running;
     drawings_in_use = any_drawing;
     pinta_drawings_hook = pinta_drawings;
     drawings_drawn_areas = register_drawings;
@@ -191,5 +195,7 @@ void finalizacion()
     fade_now(64, 4);
     rvmode();
     kbdReset();
-    CloseSound();
+    // Silence now; the device itself is left to the process's end, which
+    // does not wait for the mixer's thread (hold_mixer_at_exit).
+    StopSound();
 }

@@ -5,23 +5,32 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "audio/sound.h"
 #include "files/archive.h"
+#include "files/confine.h"
 #include "files/readfile.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
+#include "input/script.h"
 #include "video/screen.h"
 #include "vm/errors.h"
 #include "run/lifecycle.h"
 #include "run/listing.h"
+#include "run/capture.h"
+#include "run/options.h"
+#include "run/frame_loop.h"
+#include "vm/clock.h"
 #include "vm/interrupt.h"
 #include "vm/memory.h"
 #include "vm/error_texts.h"
+#include "vm/trace.h"
 
 using namespace layout;
 
@@ -37,16 +46,52 @@ int32_t word_at(const uint8_t* p)
 
 // The program being loaded, as the user named it, for the detail lines.
 std::string program_name;
+// A second detail line for a refused file that starts with text, or "".
+std::string text_hint;
 
 // One line on standard error naming the program and why it is refused,
-// after the standard output line the refusal prints.
+// after the standard output line the refusal prints; then the hint for a
+// text file, when there is one.
 void explain(const std::string& detail)
 {
     std::fflush(stdout);
-    if (program_name.empty())
-        std::fprintf(stderr, "qora: %s\n", detail.c_str());
-    else
-        std::fprintf(stderr, "qora: %s: %s\n", program_name.c_str(), detail.c_str());
+    const std::string prefix = program_name.empty() ? "qora: " : "qora: " + program_name + ": ";
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(), detail.c_str());
+    if (!text_hint.empty()) std::fprintf(stderr, "%s%s\n", prefix.c_str(), text_hint.c_str());
+}
+
+// Does the file start with text (no control bytes but tab, line and page
+// ends, only whole UTF-8 characters) over its first 512 bytes?
+bool starts_with_text(const std::vector<uint8_t>& bytes)
+{
+    const size_t n = std::min<size_t>(bytes.size(), 512);
+    if (n == 0) return false;
+    for (size_t i = 0; i < n;) {
+        const uint8_t c = bytes[i];
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F) return false;
+            ++i;
+            continue;
+        }
+        const size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (more == 0) return false;
+        for (size_t k = 1; k <= more; ++k) {
+            if (i + k >= n) return bytes.size() > n;   // cut by the end of what is looked at, not of the file
+            if ((bytes[i + k] & 0xC0) != 0x80) return false;
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
+// What to say about a file that starts with text: most likely the source
+// of a program, not yet assembled.
+std::string source_hint(const std::string& name)
+{
+    const std::string ext = ".qasm";
+    const bool qasm_name = name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+    const std::string out = qasm_name ? name.substr(0, name.size() - ext.size()) + ".qor" : "GAME.qor";
+    return "this looks like qasm source: assemble it first with qasm " + name + " -o " + out;
 }
 
 [[noreturn]] void refuse(const char* line, const std::string& detail)
@@ -56,13 +101,20 @@ void explain(const std::string& detail)
     qor_exit(26);
 }
 
-// Why the program file cannot be opened as a file, or "" when it can.
+// Why the program file cannot be opened as a file, or "" when it can. It is
+// opened without waiting and only when it is a regular file: a FIFO with no
+// writer would otherwise block the start for ever.
 std::string unopenable(const char* path)
 {
     struct stat st {};
     if (stat(path, &st) != 0) return std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return "is a directory";
-    FILE* f = std::fopen(path, "rb");
+    if (S_ISFIFO(st.st_mode)) return "is a named pipe (FIFO), not a regular file";
+    if (S_ISCHR(st.st_mode)) return "is a character device, not a regular file";
+    if (S_ISBLK(st.st_mode)) return "is a block device, not a regular file";
+    if (S_ISSOCK(st.st_mode)) return "is a socket, not a regular file";
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    FILE* f = open_regular_file(path, "rb");
     if (!f) return std::strerror(errno);
     std::fclose(f);
     return {};
@@ -70,6 +122,7 @@ std::string unopenable(const char* path)
 
 const char* const kUsage =
     "usage: qora GAME.qor [ARGUMENTS...]   run a compiled game\n"
+    "       qora [OPTIONS] GAME.qor [ARGUMENTS...]   run it to test it (below)\n"
     "       qora --help | --version\n"
     "\n"
     "Up to ten arguments reach the game (the program file's name is the first).\n"
@@ -77,6 +130,10 @@ const char* const kUsage =
     "The run ends when no process is left, when the game calls exit, on an\n"
     "error, or by the keys below; the status is 26 or the game's exit code\n"
     "(130 after Control+C in the terminal, 143 after SIGTERM).\n"
+    "\n";
+
+// After the options.
+const char* const kUsageKeys =
     "\n"
     "Keys:\n"
     "  Control+Escape, Alt+X   end the run (so does closing the window)\n"
@@ -91,6 +148,12 @@ const char* const kUsage =
     "  QORA_KEYBOARD=positional     keys by their place, not their labels\n"
     "  QORA_SKIP_SPLASH=1           no one-second start-up picture\n"
     "  QORA_UNPACED=1               frames do not wait for their time\n"
+    "  QORA_QUIET=1                 the same as --quiet\n"
+    "  QORA_NO_PLUGINS=1            no .so of the working directory loads at start\n"
+    "  QORA_TRANSLATE=0             the plain interpreter loop (translation is on)\n"
+    "  QORA_TRACE=FILE              one line per executed instruction into FILE\n"
+    "                               (QORA_TRACE_FROM=N, QORA_TRACE_COUNT=N)\n"
+    "  QORA_DUMP_IMAGE=FILE         the memory image and stack into FILE at the end\n"
     "  SDL_VIDEODRIVER, SDL_AUDIODRIVER   SDL's own choice of drivers; without a\n"
     "                               display qora runs headless (dummy drivers)\n"
     "\n"
@@ -144,6 +207,16 @@ bool no_display()
     return !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY");
 }
 
+// The note about how SDL started, kept until a game is about to run: a run
+// that only prints its banner or a refusal does not need it.
+std::string sdl_note;
+
+void print_sdl_note()
+{
+    if (!sdl_note.empty()) std::fprintf(stderr, "%s\n", sdl_note.c_str());
+    sdl_note.clear();
+}
+
 bool started_headless()
 {
     char name[32] = {};
@@ -164,11 +237,24 @@ void start_headless()
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (!is_set("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (init_sdl()) {
-        std::fprintf(stderr, "qora: no display could be opened; running headless\n");
+        sdl_note = "qora: no display could be opened; running headless";
         return;
     }
-    std::fprintf(stderr, "qora: SDL start-up failed: %s\n", SDL_GetError());
+    sdl_note = std::string("qora: SDL start-up failed: ") + SDL_GetError();
 }
+
+// At exit, after the sound's exit handler: SDL's subsystems end, except an
+// audio device the mixer holds (closing it would wait for the mixer's
+// thread, which waits for the lock the hold keeps).
+#if !defined(QORA_WEB)
+void quit_sdl()
+{
+    if (mixer_held)
+        SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~static_cast<Uint32>(SDL_INIT_AUDIO));
+    else
+        SDL_Quit();
+}
+#endif
 
 void start_sdl()
 {
@@ -185,7 +271,17 @@ void start_sdl()
         return start_headless();
     }
     if (!user_chose) return start_headless();
-    std::fprintf(stderr, "qora: SDL start-up failed: %s\n", SDL_GetError());
+    sdl_note = std::string("qora: SDL start-up failed: ") + SDL_GetError();
+}
+
+// --quiet among the options before the program file, or QORA_QUIET set (and
+// not "0"), makes the run quiet. A bundled game's arguments are the game's
+// own: there only the setting counts.
+void take_quiet_option()
+{
+    const char* setting = std::getenv("QORA_QUIET");
+    if (setting && *setting && std::strcmp(setting, "0") != 0) quiet_run = true;
+    if (run_options.quiet) quiet_run = true;
 }
 
 // Why a zlib stream that would not unpack failed: run through it again,
@@ -347,29 +443,96 @@ void answer_info_option(int arg_count, char** args)
     // A bundled game's arguments are the game's own.
     uint32_t a = 0, b = 0;
     if (appended_program(own_path(args[0]).c_str(), &a, &b)) return;
-    if (version)
+    if (version) {
         std::printf("qora %s\n", QORA_VERSION);
-    else
+    } else {
         std::fputs(kUsage, stdout);
+        std::fputs(kRunOptionsUsage, stdout);
+        std::fputs(kUsageKeys, stdout);
+    }
     std::fflush(stdout);
     std::exit(0);
 }
 
+namespace {
+
+[[noreturn]] void refuse_option(const std::string& why)
+{
+    std::fprintf(stderr, "qora: %s (qora --help lists the options)\n", why.c_str());
+    std::exit(1);
+}
+
+// The run-time's own options, before the program file (a bundled game's
+// arguments are all the game's). They are taken out of the arguments, and
+// every file they name is opened before anything runs; a bad one ends the
+// start with status 1.
+void take_run_options(int* arg_count, char*** args)
+{
+    static std::vector<char*> rest;
+    uint32_t a = 0, b = 0;
+    if (appended_program(own_path((*args)[0]).c_str(), &a, &b)) return;
+    std::string why;
+    const int first = parse_run_options(*arg_count, *args, &run_options, &why);
+    if (first < 0) refuse_option(why);
+    rest.assign(*args, *args + 1);
+    rest.insert(rest.end(), *args + first, *args + *arg_count);
+    rest.push_back(nullptr);
+    *arg_count = static_cast<int>(rest.size()) - 1;
+    *args = rest.data();
+    if (const std::string failed = open_capture(run_options); !failed.empty()) refuse_option(failed);
+    if (!run_options.input_file.empty()) {
+        if (const std::string bad = load_input_script(run_options.input_file.c_str()); !bad.empty()) {
+            std::fprintf(stderr, "%s\n", bad.c_str());
+            std::exit(1);
+        }
+    } else if (!run_options.record_file.empty()) {
+        if (const std::string failed = start_recording(run_options.record_file.c_str()); !failed.empty())
+            refuse_option(failed);
+        on_exit_restore(finish_recording);
+    } else if (run_options.unattended()) {
+        use_empty_input_script();
+    }
+    // Test seam (off unless set): events pushed into SDL's queue as if a
+    // person made them, for the tests of recorded sessions.
+    if (const char* pushes = std::getenv("QORA_TEST_PUSH_EVENTS"); pushes && *pushes) {
+        if (const std::string bad = load_pushed_events(pushes); !bad.empty()) {
+            std::fprintf(stderr, "%s\n", bad.c_str());
+            std::exit(1);
+        }
+    }
+    frame_budget = run_options.frames;
+    // Nobody watches an unattended run: no window and no sound device unless
+    // the user asks for them.
+    if (run_options.unattended()) {
+        if (!is_set("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!is_set("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // An invisible window at scale 1: scaling it up for nobody costs
+        // most of a frame's time.
+        if (std::strcmp(std::getenv("SDL_VIDEODRIVER"), "dummy") == 0 && !is_set("QORA_SCALE"))
+            setenv("SDL12COMPAT_WINDOW_SCALING", "1", 0);
+    }
+}
+
+}  // namespace
+
 void qora_main(int arg_count, char** args)
 {
     answer_info_option(arg_count, args);
+    const std::string self = own_path(args[0]);
+    uint32_t a = 0, b = 0;
+    const bool appended = appended_program(self.c_str(), &a, &b);
+    take_run_options(&arg_count, &args);
+    take_quiet_option();
     putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS=center"));
 #if !defined(QORA_WEB)
-    std::atexit(SDL_Quit);   // the page's SDL has nothing to shut down (and says so)
+    std::atexit(quit_sdl);   // the page's SDL has nothing to shut down (and says so)
 #endif
     start_sdl();
+    if (run_options.deterministic()) use_frame_clock(!run_options.unattended());
     install_stop_handlers();
     std::remove("DEBUGSRC.TXT");
     if (!getcwd(qorpath, sizeof qorpath)) qorpath[0] = 0;
 
-    const std::string self = own_path(args[0]);
-    uint32_t a = 0, b = 0;
-    const bool appended = appended_program(self.c_str(), &a, &b);
     const char* program = self.c_str();
     if (!appended) {
         if (arg_count < 2) {
@@ -384,6 +547,8 @@ void qora_main(int arg_count, char** args)
     } else if (arg_count < 2 && chdir("resources") != 0) {
         // The working directory stays as it was.
     }
+    // The game sees this folder and what is below it.
+    set_game_root(".");
     if (appended) program_name = self;
     errno = 0;
     const int64_t length = regular_file_size(program);
@@ -406,6 +571,7 @@ void qora_main(int arg_count, char** args)
     errno = 0;
     if (read_file_range(program, &program_bytes, start, length - start) == ReadResult::not_found)
         refuse("Error: Needs a QOR executable to load!", errno ? std::strerror(errno) : "not a regular file");
+    if (!appended && starts_with_text(program_bytes)) text_hint = source_hint(program_name);
     std::string detail;
     switch (load_image(program_bytes.data(), program_bytes.size(), &detail)) {
     case LoadStatus::ok: break;
@@ -428,8 +594,13 @@ void qora_main(int arg_count, char** args)
     load_listing(program);
     copy_arguments(arg_count - 1, args + 1);
 
+    print_sdl_note();
     kbdInit();
-    open_joystick();
+    // An unattended run sees no joystick but the script's.
+    if (run_options.unattended())
+        mem[joystick_enabled] = script_has_joystick() ? 1 : 0;
+    else
+        open_joystick();
     interprete();
     qor_exit(26);
 }

@@ -5,6 +5,7 @@
 #include "audio/sound.h"
 #include "files/archive.h"
 #include "files/blocks.h"
+#include "files/confine.h"
 #include "files/fileio.h"
 #include "files/lookup.h"
 #include "files/packfile.h"
@@ -12,18 +13,22 @@
 #include "graphics/graphic_table.h"
 #include "graphics/loaders.h"
 #include "input/keyboard.h"
+#include "input/script.h"
 #include "plugins/loader.h"
 #include "render/frame.h"
 #include "render/set_mode.h"
+#include "run/capture.h"
 #include "run/frame_loop.h"
 #include "run/listing.h"
 #include "run/loader.h"
+#include "run/options.h"
 #include "scene/draw.h"
 #include "scene/path_find.h"
 #include "scene/mode7.h"
 #include "scene/scroll.h"
 #include "video/colors.h"
 #include "video/screen.h"
+#include "vm/budget.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
 #include "vm/interpreter.h"
@@ -49,6 +54,7 @@ void files_reset()
     packptr = nullptr;   // its reader handed it over to the caller
     packfile_reset();
     lookup_reset();
+    confine_reset();
 }
 
 }  // namespace
@@ -71,13 +77,18 @@ void reset_subsystems()
     clear_fonts_and_texts();
     frame_reset();
     stop_scroll_plane = stop_mode7_plane = nullptr;
+    reset_set_mode();
     ia_reset();
     scroll_reset();
     init_mode7();
     init_drawings();
     input_reset();
+    input_script_reset();
     sound_reset();
     plugins_reset();
     frame_loop_reset();
+    capture_reset();
+    run_options = RunOptions{};
     demo = 0;
+    budget_reset();   // last: the resets above free what the budget counted
 }

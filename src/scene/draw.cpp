@@ -91,6 +91,7 @@ bool valid_id(int32_t id)
 
 uint8_t blend_pixel(int32_t level, uint8_t b, uint8_t k)
 {
+    ghost_ready();
     uint8_t h, l, m;
     switch (level) {
     case 0: h = g(b, k); l = g(b, h); m = g(b, l); return first_change(g(b, m), b, m, l, h, k);
@@ -216,11 +217,15 @@ void circulo(bool filled, int64_t x0, int64_t y0, int64_t x1, int64_t y1)
         for (int k = 0; k < n; ++k) both_rows(rec[k], rec[k].left, rec[k].right);
         return;
     }
+    // Outline: a row clearly wider than the one nearer the top draws its
+    // left run up to and including that row's left end, and its right run
+    // from one past that row's right end; so the left side of a widening
+    // row reaches one pixel further in than the right side.
     for (int k = n - 1; k >= 1; --k) {
         const EllipseRow& e = rec[k];
         const EllipseRow& before = rec[k - 1];
         if (e.right > before.right + 1) {
-            both_rows(e, e.left, before.left - 1);
+            both_rows(e, e.left, before.left);
             both_rows(e, before.right + 1, e.right);
         } else {
             both_rows(e, e.left, e.left);

@@ -333,6 +333,13 @@ void stop_m7_plane(int n)
     pl.map_graphic = pl.ext_graphic = nullptr;
 }
 
+void stop_m7_plane_if_running(int n)
+{
+    if (n < 0 || n >= kModo7Planes || !im7[n].active) return;
+    stop_m7_plane(n);
+    kill_invisible();
+}
+
 bool m7_view(int32_t n, PlaneView* out)
 {
     if (n < 0 || n >= kModo7Planes || !im7[n].active) return false;

@@ -48,9 +48,13 @@ void pinta_modo7(int32_t n, int64_t vx, int64_t h16, int64_t vy, int32_t idx);
 // 16.16, the view angle in radians.
 void pinta_sprites_m7(int32_t n, int64_t vx, int64_t vy, float r);
 
-// Stops plane n (nothing for a plane that does not run); the video-mode
-// change calls it for every plane.
+// Stops plane n (nothing for a plane that does not run), leaving its
+// processes alone.
 void stop_m7_plane(int n);
+// Stops plane n as stop_mode7 does, when it runs: afterwards the processes
+// on the mode-7 kind that no running plane selects are removed. The
+// video-mode change calls it for every plane.
+void stop_m7_plane_if_running(int n);
 // Does plane n run? Its window, cut to the screen, through `out`.
 bool m7_view(int32_t n, PlaneView* out);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "files/blocks.h"
 #include "graphics/graphic_table.h"
@@ -123,15 +124,76 @@ void bresenham(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     }
 }
 
+// The same samples as `bresenham` from (x0, y0) to (x1, y1), both inside
+// the grid, looked at a cell at a time: whether any of them lies on a blocked
+// cell. After i steps along the longer axis (n steps in all) the walk has
+// moved k(i) = ceil((i * m - n / 2) / n) (at least 0) along the shorter one
+// (m steps in all), one at most per step; so the samples inside one cell of
+// the longer axis cover every cell of the shorter axis from the one at its
+// first sample to the one at its last. A line across a map of large tiles
+// costs its cells instead of its pixels.
+bool cells_blocked(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+    const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const bool x_major = adx >= ady;
+    const int64_t n = x_major ? adx : ady, m = x_major ? ady : adx, half = n / 2;
+    const int64_t p0 = x_major ? x0 : y0, q0 = x_major ? y0 : x0;
+    const int64_t sp = (x_major ? dx : dy) < 0 ? -1 : 1, sq = (x_major ? dy : dx) < 0 ? -1 : 1;
+    if (m == 0) {
+        // Along a row or a column: one cell of the shorter axis, the cells
+        // from the first sample's to the last one's along the longer.
+        int64_t a = (p0 + sp) / tile, z = (p0 + sp * n) / tile;
+        if (a > z) std::swap(a, z);
+        const int64_t q = q0 / tile;
+        uint8_t any = 0;
+        if (x_major) {
+            const uint8_t* row = map + q * an;
+            for (int64_t c = a; c <= z; ++c) any |= row[c];
+        } else {
+            for (int64_t c = a; c <= z; ++c) any |= map[c * an + q];
+        }
+        return any != 0;
+    }
+    const auto minor_cell = [&](int64_t i) {
+        const int64_t t = i * m - half;
+        return (q0 + sq * (t <= 0 ? 0 : (t + n - 1) / n)) / tile;
+    };
+    for (int64_t i = 1; i <= n;) {
+        const int64_t pc = (p0 + sp * i) / tile;
+        // The last step whose sample stays in major cell pc.
+        int64_t last = sp > 0 ? (pc + 1) * tile - 1 - p0 : p0 - pc * tile;
+        if (last > n) last = n;
+        const int64_t qa = minor_cell(i), qb = minor_cell(last);
+        for (int64_t q = qa;; q += qb > qa ? 1 : -1) {
+            const int64_t cx = x_major ? pc : q, cy = x_major ? q : pc;
+            if (map[cy * an + cx] != 0) return true;
+            if (q == qb) break;
+        }
+        i = last + 1;
+    }
+    return false;
+}
+
 // The line test (`puede_ir`). A walk toward smaller coordinates of its
 // longer axis tests the end point's cell first and then walks from the end
-// toward the start.
+// toward the start. Between points inside the grid every sample is inside
+// it, and the cells are walked instead of the pixels.
 void puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     choque_linea = 0;
     if (x0 == x1 && y0 == y1) return;
     const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
     const bool backward = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy) ? dx < 0 : dy < 0;
+    if (!path_line_by_pixels && point_inside(x0, y0) && point_inside(x1, y1)) {
+        if (backward) {
+            sample(x1, y1);
+            if (!choque_linea && cells_blocked(x1, y1, x0, y0)) choque_linea = 1;
+        } else if (cells_blocked(x0, y0, x1, y1)) {
+            choque_linea = 1;
+        }
+        return;
+    }
     if (backward) {
         sample(x1, y1);
         bresenham(x1, y1, x0, y0);
@@ -423,6 +485,7 @@ int32_t find_route(int32_t mode, int32_t x, int32_t y, int32_t array, int32_t co
 }  // namespace
 
 bool path_find_linear_insertion = false;
+bool path_line_by_pixels = false;
 
 bool init_find()
 {
@@ -456,6 +519,7 @@ void ia_reset()
     passed_mark = nullptr;
     search_mark = 0;
     path_find_linear_insertion = false;
+    path_line_by_pixels = false;
     find_status = 0;
     choque_linea = 0;
     map = nullptr;

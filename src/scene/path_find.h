@@ -26,6 +26,9 @@ extern int32_t choque_linea;   // the last line test met a blocked cell
 // Tests only: the least-cost search walks its open list to place a new
 // cell instead of using its index of costs (the same order, slower).
 extern bool path_find_linear_insertion;
+// Tests only: the line test samples every pixel of the segment instead of
+// walking the cells those samples fall on (the same result, slower).
+extern bool path_line_by_pixels;
 
 // Allocates the search arrays; on failure none stays allocated.
 bool init_find();

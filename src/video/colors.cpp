@@ -64,11 +64,14 @@ uint8_t last_c1 = 1;
 int32_t hacer_fade = 0;
 void (*process_palette)() = nullptr;
 bool ghost_reuse = false;
+bool ghost_stale = false;
+bool ghost_eager = false;
 
 namespace {
 
 uint8_t* ghost_tables = nullptr;   // 66048 bytes; ghost starts 512 bytes in
 uint8_t ghost_palette[768];        // the palette the table was built from (ghost_reuse)
+uint8_t ghost_source[768];         // the palette init_ghost prepared the search for
 bool ghost_built = false;          // the table holds the mixes of ghost_palette
 
 // Components of the palette for the searches, 6-bit (anything above 63 a
@@ -126,6 +129,7 @@ void alloc_ghost()
     if (!ghost_tables) exer(1);
     ghost = ghost_tables + 512;
     ghost_built = false;
+    ghost_stale = false;
     crea_cuad();
 }
 
@@ -144,6 +148,7 @@ int32_t palette_checksum(const uint8_t* pal)
 
 void init_ghost()
 {
+    std::memcpy(ghost_source, paleta, sizeof ghost_source);
     for (int k = 0; k < 768; ++k) {
         dac4[k] = static_cast<uint8_t>(paleta[k] * 4);
         comp[k / 3][k % 3] = paleta[k] > 63 ? 63 : paleta[k];
@@ -197,8 +202,18 @@ void crear_ghost()
         ghost[c * 256 + c] = static_cast<uint8_t>(c);
         ghost[c] = static_cast<uint8_t>(c);
     }
-    std::memcpy(ghost_palette, paleta, sizeof ghost_palette);
+    std::memcpy(ghost_palette, ghost_source, sizeof ghost_palette);
     ghost_built = true;
+    ghost_stale = false;
+}
+
+void build_ghost()
+{
+    // The search tables (init_ghost) still describe the palette of the last
+    // change, whatever has been written to `paleta` since.
+    if (!(ghost_reuse && ghost_built && std::memcmp(ghost_palette, ghost_source, sizeof ghost_palette) == 0))
+        crear_ghost();
+    ghost_stale = false;
 }
 
 void find_color(uint8_t r, uint8_t g, uint8_t b)
@@ -223,7 +238,8 @@ void nueva_paleta()
     std::memcpy(dac, paleta, sizeof dac);
     if (!ghost) alloc_ghost();
     init_ghost();
-    if (!(ghost_reuse && ghost_built && std::memcmp(ghost_palette, paleta, sizeof ghost_palette) == 0)) crear_ghost();
+    ghost_stale = true;
+    if (ghost_eager) build_ghost();
     find_color(0, 0, 0);
     const uint8_t black = find_col;
     find_color(63, 63, 63);
@@ -370,4 +386,6 @@ void colors_reset()
     find_col = 0;
     palcrc = 0;
     ghost_reuse = false;
+    ghost_stale = false;
+    ghost_eager = false;
 }

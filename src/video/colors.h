@@ -42,6 +42,21 @@ extern void (*process_active_palette)(); // plug-in hook, after each palette ste
 // writes the table, and no plug-in runs there to change it in between.
 extern bool ghost_reuse;
 
+// The translucency table is built when it is first needed after a palette
+// change, not by the change itself: a game that loads many palettes and
+// never draws translucently never pays for the 65,536 mixes. Every reader
+// of `ghost` in the run-time calls ghost_ready() first. Plug-ins read the
+// table directly through its exported address, so once one is loaded
+// (`ghost_eager`) every change builds the table at once again.
+extern bool ghost_stale;    // the palette changed since the table was last built
+extern bool ghost_eager;    // build at every palette change (a plug-in is loaded)
+void build_ghost();         // builds the table for the palette of the last change
+inline void ghost_ready()
+{
+    if (ghost_stale) [[unlikely]]
+        build_ghost();
+}
+
 // Allocates the translucency tables (fatal error 1) and builds cuad.
 void alloc_ghost();
 void crea_cuad();

@@ -14,6 +14,7 @@
 
 #include "video/colors.h"
 #include "video/splash.h"
+#include "vm/budget.h"
 #include "vm/clock.h"
 #include "vm/errors.h"
 #include "vm/memory.h"
@@ -194,14 +195,19 @@ void merge_span(int16_t* row, int32_t a, int32_t b)
 
 void alloc_screen_buffers()
 {
+    budget_remove(copia);
+    budget_remove(copia2);
     std::free(copia);
     std::free(copia2);
     copia = copia2 = nullptr;
     const size_t bytes = static_cast<size_t>(vga_an > 0 ? vga_an : 0) * static_cast<size_t>(vga_al > 0 ? vga_al : 0);
+    if (!budget_fits(2 * static_cast<uint64_t>(bytes ? bytes : 1))) exer(1);
     copia = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
     if (!copia) exer(1);
     copia2 = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
     if (!copia2) exer(1);
+    budget_add(copia, bytes ? bytes : 1);
+    budget_add(copia2, bytes ? bytes : 1);
 }
 
 void svmode()
@@ -211,7 +217,8 @@ void svmode()
         mode_set_once = true;
         log_versions();
         const char* skip = std::getenv("QORA_SKIP_SPLASH");
-        splashtime = skip && *skip && std::strcmp(skip, "0") != 0 ? 0 : 1000;
+        // Deterministic runs start with their first frame, without the splash.
+        splashtime = deterministic_run || (skip && *skip && std::strcmp(skip, "0") != 0) ? 0 : 1000;
         oldticks = static_cast<int32_t>(tick_source());
         on_exit_restore(rvmode);
     }
@@ -403,6 +410,11 @@ void save_display_bmp(const char* name)
 }
 
 void retrazo() {}
+
+const uint8_t* shown_colours()
+{
+    return shown_palette;
+}
 
 bool video_open()
 {

@@ -69,6 +69,10 @@ void retrazo();
 // offsets reach them.
 void fade_now(int32_t target, int32_t speed);
 
+// The palette last handed to the display (6-bit components, 768 bytes): the
+// colours the screen shows, fades included.
+const uint8_t* shown_colours();
+
 // Is a display open? Its size (for tests); 0 when none.
 bool video_open();
 int video_width();

@@ -41,3 +41,12 @@ void builtin_stack_overflow()
 {
     runtime_faultf("stack overflow in %s", running_builtin());
 }
+
+// ignore_error(n): adds n to the suppression list. A full list is error 168,
+// even when n is already in it.
+void bi_ignore_error()
+{
+    int32_t& result = builtin_params(1)[0];
+    if (!suppress_error(result)) e(168);
+    result = 0;
+}

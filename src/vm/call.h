@@ -15,3 +15,7 @@ void function();
 
 // Handler of a code, or null when its subsystem is not built yet.
 BuiltinFn builtin_handler(int code);
+
+// Built-in 139, which the dispatcher owns: it adds to the error module's
+// suppression list.
+void bi_ignore_error();

@@ -33,6 +33,51 @@ static void sdl_sleep(uint32_t ms)
 uint32_t (*tick_source)() = sdl_ticks;
 void (*sleep_ms)(uint32_t ms) = sdl_sleep;
 
+bool deterministic_run = false;
+
+namespace {
+
+uint32_t frame_clock_ms = 0;    // the frame clock's own milliseconds
+bool paced_by_wall = false;     // frames also follow the wall clock
+uint32_t wall_start_ms = 0;     // SDL ticks when frame-clock time 0 was
+
+uint32_t frame_clock_ticks()
+{
+    return frame_clock_ms;
+}
+void frame_clock_sleep(uint32_t ms)
+{
+    frame_clock_ms += ms;
+}
+
+// Waits in real time until the wall clock has caught up with the frame
+// clock. A run that fell behind by more than a tenth of a second (a slow
+// frame, a window being moved) starts counting again from now instead of
+// rushing the following frames.
+void follow_wall_clock()
+{
+    const uint32_t due = wall_start_ms + frame_clock_ms;
+    const uint32_t now = SDL_GetTicks();
+    const int32_t ahead = static_cast<int32_t>(due - now);
+    if (ahead > 0)
+        SDL_Delay(static_cast<uint32_t>(ahead));
+    else if (ahead < -100)
+        wall_start_ms = now - frame_clock_ms;
+}
+
+}  // namespace
+
+void use_frame_clock(bool wall_paced)
+{
+    deterministic_run = true;
+    paced_by_wall = wall_paced;
+    frame_clock_ms = 0;
+    reloj = o_reloj = 0;   // the clock starts again from the frame clock's 0
+    wall_start_ms = SDL_GetTicks();
+    tick_source = frame_clock_ticks;
+    sleep_ms = frame_clock_sleep;
+}
+
 int32_t get_reloj()
 {
     const int32_t t = static_cast<int32_t>(tick_source() / 10);
@@ -100,7 +145,7 @@ static void wait_until(int32_t due)
 void pace_frame()
 {
     const int32_t t = get_reloj();
-    if (unpaced()) {
+    if (unpaced() && !deterministic_run) {
         freloj = t + ireloj;
         volcados_saltados = saltar_volcado = 0;
         return;
@@ -118,6 +163,7 @@ void pace_frame()
         return;
     }
     wait_until(static_cast<int32_t>(freloj));
+    if (deterministic_run && paced_by_wall) follow_wall_clock();
     freloj += ireloj;
     volcados_saltados = 0;
     saltar_volcado = 0;
@@ -150,4 +196,6 @@ void clock_reset()
     o_reloj = 0;
     tick_source = sdl_ticks;
     sleep_ms = sdl_sleep;
+    deterministic_run = paced_by_wall = false;
+    frame_clock_ms = wall_start_ms = 0;
 }

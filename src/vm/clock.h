@@ -27,6 +27,15 @@ extern void (*sleep_ms)(uint32_t ms);
 
 int32_t get_reloj();
 
+// Deterministic runs: the game's clock is the frame clock. Ticks come from a
+// counter that only the pacing's waits advance, so every frame lasts exactly
+// its frame time, nothing waits on the wall clock and no presentation is ever
+// skipped. With `wall_paced` the frames are still spread out in real time
+// (a person plays while the session is recorded), but what the game sees of
+// time is the same as in an unpaced run.
+extern bool deterministic_run;
+void use_frame_clock(bool wall_paced);
+
 // Clock and pacing state as after start-up (used by the start sequence).
 void init_clock();
 

@@ -11,8 +11,6 @@
 #include <cstdlib>
 
 #include "vm/builtins.h"
-#include "vm/builtin_args.h"
-#include "vm/memory.h"
 #include "vm/error_texts.h"
 
 int32_t v_function = 0;
@@ -140,20 +138,11 @@ void runtime_faultf(const char* format, ...)
     runtime_fault(message);
 }
 
-// ignore_error(n): adds n to the suppression list. A full list is error 168,
-// even when n is already in it.
-void bi_ignore_error()
+bool suppress_error(int32_t n)
 {
-    int32_t& result = builtin_params(1)[0];
-    const int32_t n = result;
-    if (nomitidos >= 127) {
-        e(168);
-    } else {
-        bool listed = false;
-        for (int i = 0; i < nomitidos; ++i) listed = listed || omitidos[i] == n;
-        if (!listed) omitidos[nomitidos++] = n;
-    }
-    result = 0;
+    if (nomitidos >= 127) return false;
+    if (!suppressed(n)) omitidos[nomitidos++] = n;
+    return true;
 }
 
 void errors_reset()

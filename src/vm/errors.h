@@ -51,5 +51,6 @@ void errors_reset();
 // Start directory, restored before every exit (room for 4097 bytes).
 extern char qorpath[4097];
 
-// Built-in 139.
-void bi_ignore_error();
+// Adds n to the suppression list (once); false when the list is full (127
+// numbers), even when n is already in it.
+bool suppress_error(int32_t n);

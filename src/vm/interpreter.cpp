@@ -1,3 +1,11 @@
+// The interpreter's dispatch loop and its handlers, with the faults they
+// report. This file stays long on purpose: every handler is a label inside
+// one function, `run_interpreter`, because the computed-goto dispatch can
+// only jump between labels of the same function, and the locals that hold
+// ip, sp and id must stay in registers across all of them. What the handlers
+// call lives elsewhere: the string, byte and 16-bit work in
+// string_instructions.cpp, the trace and the image dump in trace.cpp, the
+// threaded form's translation in translate.cpp.
 #include "vm/interpreter.h"
 #include "vm/arithmetic.h"
 
@@ -16,6 +24,8 @@
 #include "vm/processes.h"
 #include "vm/translate.h"
 #include "vm/image_strings.h"
+#include "vm/string_instructions.h"
+#include "vm/trace.h"
 
 using namespace layout;
 
@@ -25,20 +35,6 @@ int32_t inicio_privadas = 0;
 int32_t oo = 0;
 int64_t exec_budget = 0;
 int32_t interp_translate = -1;
-
-int32_t quot32(int32_t a, int32_t b)
-{
-    if (b == 0) [[unlikely]] runtime_fault("division by zero");
-    if (b == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
-    return a / b;
-}
-
-int32_t rem32(int32_t a, int32_t b)
-{
-    if (b == 0) [[unlikely]] runtime_fault("remainder of a division by zero");
-    if (b == -1) return 0;
-    return a % b;
-}
 
 namespace {
 
@@ -78,235 +74,6 @@ int32_t take_param(int32_t pid)
     if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(stack_cells)) param_fault(pc);
     cursor = pc + 1;
     return pila[pc];
-}
-
-// ---- string instructions -------------------------------------------------
-
-// Byte buffer for results before they are copied into their destination,
-// which may be one of the operands.
-uint8_t scratch[2 * temp_string_capacity + 8];
-
-// Bytes from the destination's first byte that the last string_chop or
-// string_index_prep may have written (for the threaded form's code check).
-int64_t str_written = 0;
-
-int32_t str_assign(int32_t d, int32_t s)
-{
-    uint8_t one[2];
-    const StrView v = string_value(s, one);
-    oo = string_store(d, v.p, v.len);
-    return d;
-}
-
-int32_t str_append(int32_t d, int32_t s)
-{
-    const StrView dv = string_at(d);
-    const int32_t cap = string_capacity(d);
-    uint8_t one[2];
-    const StrView sv = string_value(s, one);
-    int64_t add = sv.len;
-    if (dv.len + add > cap) add = cap - dv.len;
-    if (add > 0) {
-        uint8_t* dst = memb + static_cast<int64_t>(d) * 4 + dv.len;
-        std::memmove(dst, sv.p, static_cast<size_t>(add));
-        dst[add] = 0;
-    }
-    oo = dv.len + static_cast<int32_t>(add > 0 ? add : 0);
-    return d;
-}
-
-int32_t str_concat(int32_t s, int32_t t)
-{
-    // A character operand contributes exactly its one byte, so a character 0
-    // on the left ends the result at once.
-    size_t n = 0;
-    auto put = [&](int32_t v) {
-        if (static_cast<uint32_t>(v) <= 255) {
-            if (n < temp_string_capacity) scratch[n++] = static_cast<uint8_t>(v);
-            return;
-        }
-        const StrView sv = string_at(v);
-        const size_t k = std::min<size_t>(static_cast<size_t>(sv.len), temp_string_capacity - n);
-        std::memcpy(scratch + n, sv.p, k);
-        n += k;
-    };
-    put(s);
-    put(t);
-    const void* nul = std::memchr(scratch, 0, n);
-    const size_t len = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - scratch) : n;
-    const int32_t r = next_temp_string();
-    oo = string_store(r, scratch, static_cast<int64_t>(len));
-    return r;
-}
-
-int32_t str_minus(int32_t s, int32_t& n)
-{
-    const StrView sv = string_at(s);
-    const int32_t len = sv.len;
-    oo = len;
-    const int32_t r = next_temp_string();
-    if (len > temp_string_capacity) {
-        string_store(r, sv.p, 0);
-        return r;
-    }
-    std::memcpy(scratch, sv.p, static_cast<size_t>(len));
-    int64_t keep = len;
-    if (n > 0) {
-        keep = n < len ? len - n : 0;
-    } else if (n < 0) {
-        int64_t target = static_cast<int64_t>(len) - n;
-        if (target > 1025) target = 1025;
-        if (len < 1025) {
-            std::memset(scratch + len, ' ', static_cast<size_t>(target - len));
-            keep = target;
-        }
-        n = static_cast<int32_t>(target);
-    }
-    string_store(r, scratch, keep);
-    return r;
-}
-
-int32_t str_chop(int32_t d, int32_t n)
-{
-    const StrView dv = string_at(d);
-    const int32_t len = dv.len;
-    uint8_t* p = memb + static_cast<int64_t>(d) * 4;
-    str_written = static_cast<int64_t>(len) + 1;
-    if (n > 0) {
-        p[n < len ? len - n : 0] = 0;
-    } else if (n < 0) {
-        const int32_t cap = string_capacity(d);
-        int64_t target = static_cast<int64_t>(len) - n;
-        if (target > cap) target = cap;
-        if (target > len) {
-            std::memset(p + len, ' ', static_cast<size_t>(target - len));
-            p[target] = 0;
-            str_written = target + 1;
-        }
-    }
-    oo = len;
-    return d;
-}
-
-void str_index_prep(int32_t d, int32_t i)
-{
-    const StrView dv = string_at(d);
-    const int32_t len = dv.len;
-    oo = len;
-    str_written = 0;
-    if (i < len || i < 0) return;
-    const int32_t cap = string_capacity(d);   // storage holds cap + 1 bytes
-    if (static_cast<int64_t>(i) + 1 > cap) return;   // the NUL would not fit
-    uint8_t* p = memb + static_cast<int64_t>(d) * 4;
-    if (i > len) std::memset(p + len, ' ', static_cast<size_t>(i - len));
-    p[i + 1] = 0;
-    str_written = static_cast<int64_t>(i) + 2;
-}
-
-int32_t str_len(int32_t s)
-{
-    oo = static_cast<uint32_t>(s) <= 255 ? 1 : string_at(s).len;
-    return oo;
-}
-
-// ---- byte and 16-bit elements --------------------------------------------
-
-inline uint8_t& byte_ref(int32_t c, int32_t i)
-{
-    const int64_t a = static_cast<int64_t>(c) * 4 + i;
-    if (static_cast<uint64_t>(a) < static_cast<uint64_t>(mem_cells) * 4) [[likely]]
-        return memb[a];
-    return byte_at(a);
-}
-
-inline uint16_t& half_ref(int32_t c, int32_t i)
-{
-    const int64_t h = static_cast<int64_t>(c) * 2 + i;
-    if (static_cast<uint64_t>(h) < static_cast<uint64_t>(mem_cells) * 2) [[likely]]
-        return memw[h];
-    return half_at(h);
-}
-
-int32_t param_byte_value(int32_t p)
-{
-    if (static_cast<uint32_t>(p) <= 255) return p;
-    if (p >= 256 && p <= imem_max + 1031) return memb[static_cast<int64_t>(p) * 4];
-    return p & 255;
-}
-
-int32_t param_half_value(int32_t p)
-{
-    if (static_cast<uint32_t>(p) <= 255) return p;
-    if (p >= 256 && p <= imem_max + 1031) return memw[static_cast<int64_t>(p) * 2];
-    return p & 65535;
-}
-
-}  // namespace
-
-namespace {
-
-// The instruction trace (QORA_TRACE=FILE, off by default): one line per
-// executed instruction, "process cell name operands | sp=N top=V", from the
-// QORA_TRACE_FROM-th instruction of the run (default 0) for
-// QORA_TRACE_COUNT lines (default unbounded). A traced run goes through the
-// counting instance of the plain loop, which runs only for a budget or a
-// trace, so the loops games run have no trace code at all.
-std::FILE* trace_out = nullptr;
-int64_t trace_from = 0;     // instructions to pass before the first line
-int64_t trace_left = -1;    // lines still to write; -1 = no bound
-bool trace_read = false;    // the settings have been read
-
-int64_t trace_setting(const char* name, int64_t fallback)
-{
-    const char* v = std::getenv(name);
-    if (!v || !*v) return fallback;
-    char* end = nullptr;
-    const long long n = std::strtoll(v, &end, 10);
-    return end && *end == 0 && n >= 0 ? n : fallback;
-}
-
-void trace_open()
-{
-    trace_read = true;
-    const char* path = std::getenv("QORA_TRACE");
-    if (!path || !*path) return;
-    trace_out = std::fopen(path, "w");
-    if (!trace_out) {
-        std::fprintf(stderr, "qora: QORA_TRACE=%s: %s; no trace is written\n", path, std::strerror(errno));
-        return;
-    }
-    trace_from = trace_setting("QORA_TRACE_FROM", 0);
-    trace_left = trace_setting("QORA_TRACE_COUNT", -1);
-    if (trace_left == 0) {
-        std::fclose(trace_out);
-        trace_out = nullptr;
-    }
-}
-
-// One line for the instruction at `cell` of process `pid`, before it runs.
-[[gnu::noinline]] void trace_step(int32_t pid, int32_t cell, int32_t lsp)
-{
-    if (trace_from > 0) {
-        --trace_from;
-        return;
-    }
-    const uint32_t n = mem_cells;
-    const int32_t op = static_cast<uint32_t>(cell) < n ? mem[cell] & 0xFF : -1;
-    const char* name = op >= 0 ? opcode_name(op) : nullptr;
-    std::fprintf(trace_out, "%d %d %s", pid, cell, name ? name : "?");
-    const int length = op >= 0 ? opcode_length(op) : 1;
-    for (int k = 1; k < length; ++k) {
-        const int64_t c = int64_t{cell} + k;
-        if (c < n) std::fprintf(trace_out, " %d", mem[c]);
-    }
-    if (lsp >= 0 && lsp < stack_cells)
-        std::fprintf(trace_out, " | sp=%d top=%d\n", lsp, pila[lsp]);
-    else
-        std::fprintf(trace_out, " | sp=%d\n", lsp);
-    if (trace_left > 0 && --trace_left == 0) {
-        std::fclose(trace_out);
-        trace_out = nullptr;
-    }
 }
 
 }  // namespace
@@ -467,7 +234,7 @@ static bool run_interpreter(int64_t& budget)
     }
 #define STORED_BYTES(x, k)                                                    \
     if constexpr (Threaded) {                                                 \
-        if (tspan) code_stored_bytes(x, k);                                   \
+        if (tspan && bytes_near_span(x, k, tlo, tspan)) code_stored_bytes(x, k); \
     }
 
     if constexpr (Threaded) {
@@ -1117,9 +884,8 @@ VMFUSED(h_far)
     if (test) {                                                           \
         lip += (cells) - 1;                                               \
     } else {                                                              \
-        const int32_t target = (t);                                       \
-        CHECK(static_cast<uint32_t>(target) < tlimit && !stop_requested); \
-        lip = target;                                                     \
+        CHECK(!stop_requested);                                           \
+        lip = (t);                                                        \
     }
 
 #define CMP_eq(a, b) ((a) == (b))
@@ -1347,28 +1113,56 @@ VMFUSED(h_far)
         NEXT;                                                             \
     }
     // jump t, where the slot at t is a jf_gk (jf_lk): the test at t runs
-    // here, as long as that slot still holds it.
+    // here, as long as that slot still holds it. The translation made sure
+    // that t and the test's own target lie in the table.
 #define H_JT(fam, o, tested, address)                                     \
     VMFUSED(h_##fam##_##o) {                                              \
         FUSED_BEGIN(5);                                                   \
         const int32_t t = c[1];                                           \
-        CHECK(static_cast<uint32_t>(t) < tlimit && tc[t] == slot_code[h_##tested##_##o] && ROOM_FOR(2) \
-              && !stop_requested);                                        \
+        CHECK(tc[t] == slot_code[h_##tested##_##o] && ROOM_FOR(2) && !stop_requested); \
         const int32_t* const d = m + t;                                   \
         const int32_t a = (address);                                      \
         CHECK(READABLE(a));                                               \
-        if (CMP_##o(m[a], d[3])) {                                        \
-            lip = t + 7;                                                  \
-        } else {                                                          \
-            const int32_t target = d[6];                                  \
-            CHECK(static_cast<uint32_t>(target) < tlimit && !stop_requested); \
-            lip = target;                                                 \
-        }                                                                 \
+        lip = CMP_##o(m[a], d[3]) ? t + 7 : d[6];                         \
         FUSED_DONE(5);                                                    \
         NEXT;                                                             \
     }
 #define H_JT_GK(fam, o) H_JT(fam, o, jf_gk, d[1])
 #define H_JT_LK(fam, o) H_JT(fam, o, jf_lk, add32(lid, d[1]))
+    // One turn of a counting loop: the step of the counter (an increment, a
+    // decrement, or a compound add or subtract of a constant k or of a
+    // global g, whose cell the translation found in the image), the jump
+    // back to the loop's test t and that test, a jf_gk (jf_lk) of the same
+    // variable, all at once. The new value is compared where it was
+    // computed, without reading it back. `len` is the step's cells before
+    // its jump; a global's cell was found in the image at translation, so
+    // only a local's address needs the full test.
+#define H_FOR(fam, o, tested, len, address, ops, value, writable)         \
+    VMFUSED(h_##fam##_##o) {                                              \
+        FUSED_BEGIN(ops);                                                 \
+        const int32_t t = c[(len) + 1];                                   \
+        const int32_t* const d = m + t;                                   \
+        CHECK(tc[t] == slot_code[h_##tested##_##o] && d[1] == c[1] && ROOM_FOR(2) && !stop_requested); \
+        const int32_t a = (address);                                      \
+        CHECK(writable(a));                                               \
+        const int32_t v = (value);                                        \
+        m[a] = v;                                                         \
+        lip = CMP_##o(v, d[3]) ? t + 7 : d[6];                            \
+        FUSED_DONE(ops);                                                  \
+        NEXT;                                                             \
+    }
+#define H_FS_G_INC(fam, o) H_FOR(fam, o, jf_gk, 4, c[1], 8, add32(m[a], 1), UNSPANNED)
+#define H_FS_G_DEC(fam, o) H_FOR(fam, o, jf_gk, 4, c[1], 8, add32(m[a], -1), UNSPANNED)
+#define H_FS_L_INC(fam, o) H_FOR(fam, o, jf_lk, 4, add32(lid, c[1]), 8, add32(m[a], 1), WRITABLE)
+#define H_FS_L_DEC(fam, o) H_FOR(fam, o, jf_lk, 4, add32(lid, c[1]), 8, add32(m[a], -1), WRITABLE)
+#define H_FK_G_ADD(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, add32(m[a], c[3]), UNSPANNED)
+#define H_FK_G_SUB(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, sub32(m[a], c[3]), UNSPANNED)
+#define H_FK_L_ADD(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, add32(m[a], c[3]), WRITABLE)
+#define H_FK_L_SUB(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, sub32(m[a], c[3]), WRITABLE)
+#define H_FG_G_ADD(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, add32(m[a], m[c[3]]), UNSPANNED)
+#define H_FG_G_SUB(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, sub32(m[a], m[c[3]]), UNSPANNED)
+#define H_FG_L_ADD(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, add32(m[a], m[c[3]]), WRITABLE)
+#define H_FG_L_SUB(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, sub32(m[a], m[c[3]]), WRITABLE)
 
     FUSE_CMP_OPS(H_JF_GK, jf_gk)
     FUSE_CMP_OPS(H_JF_LK, jf_lk)
@@ -1377,6 +1171,18 @@ VMFUSED(h_far)
     FUSE_CMP_OPS(H_JF, jf)
     FUSE_CMP_OPS(H_JT_GK, jt_gk)
     FUSE_CMP_OPS(H_JT_LK, jt_lk)
+    FUSE_CMP_OPS(H_FS_G_INC, fs_g_inc)
+    FUSE_CMP_OPS(H_FS_G_DEC, fs_g_dec)
+    FUSE_CMP_OPS(H_FS_L_INC, fs_l_inc)
+    FUSE_CMP_OPS(H_FS_L_DEC, fs_l_dec)
+    FUSE_CMP_OPS(H_FK_G_ADD, fk_g_add)
+    FUSE_CMP_OPS(H_FK_G_SUB, fk_g_sub)
+    FUSE_CMP_OPS(H_FK_L_ADD, fk_l_add)
+    FUSE_CMP_OPS(H_FK_L_SUB, fk_l_sub)
+    FUSE_CMP_OPS(H_FG_G_ADD, fg_g_add)
+    FUSE_CMP_OPS(H_FG_G_SUB, fg_g_sub)
+    FUSE_CMP_OPS(H_FG_L_ADD, fg_l_add)
+    FUSE_CMP_OPS(H_FG_L_SUB, fg_l_sub)
     FUSE_BIN_OPS(H_GK, gk)
     FUSE_BIN_OPS(H_LK, lk)
     FUSE_BIN_OPS(H_GG, gg)
@@ -1523,46 +1329,13 @@ leave:
 #undef GOTO_PLAIN
 }
 
-namespace {
-
-// QORA_DUMP_IMAGE=FILE (for the differential tests): on the way out the run
-// writes its memory image and its stack to FILE, so that runs with and
-// without the translation can be compared cell by cell. The cells the frame
-// clock fills from the real time (`timers`, `fps`) are written as 0.
-const char* dump_path = nullptr;
-
-void dump_image()
-{
-    std::FILE* f = dump_path && mem ? std::fopen(dump_path, "wb") : nullptr;
-    if (!f) return;
-    const auto put = [&](const int32_t* cells, size_t count) { std::fwrite(cells, 4, count, f); };
-    for (uint32_t c = 0; c < mem_cells; c += 1024) {
-        int32_t chunk[1024];
-        const uint32_t k = std::min<uint32_t>(1024, mem_cells - c);
-        std::memcpy(chunk, mem + c, k * 4);
-        for (uint32_t i = 0; i < k; ++i) {
-            const uint32_t cell_index = c + i;
-            if ((cell_index >= static_cast<uint32_t>(timers) && cell_index < static_cast<uint32_t>(timers + timers_count)) ||
-                cell_index == static_cast<uint32_t>(layout::fps))
-                chunk[i] = 0;
-        }
-        put(chunk, k);
-    }
-    const int32_t top = sp;
-    put(&top, 1);
-    if (top >= 0 && top < stack_cells) put(pila, static_cast<size_t>(top) + 1);
-    std::fclose(f);
-}
-
-}  // namespace
 
 void nucleo_exec()
 {
     if (interp_translate < 0) {
         const char* v = std::getenv("QORA_TRANSLATE");
         interp_translate = v && v[0] == '0' && v[1] == 0 ? 0 : 1;
-        dump_path = std::getenv("QORA_DUMP_IMAGE");
-        if (dump_path && dump_path[0]) on_exit_restore(dump_image);
+        image_dump_setup();
     }
     if (!trace_read) trace_open();
     int64_t budget = exec_budget > 0 ? exec_budget : INT64_MAX;
@@ -1595,11 +1368,7 @@ void nucleo_exec()
 
 void interp_reset()
 {
-    if (trace_out) std::fclose(trace_out);
-    trace_out = nullptr;
-    trace_read = false;
-    trace_from = 0;
-    trace_left = -1;
+    trace_reset();
     ip = id = inicio_privadas = oo = 0;
     exec_budget = 0;
 }

@@ -6,6 +6,13 @@
 // path (`qor_exit`: screen and keyboard restored, start directory restored)
 // after a one-line note on standard error; the exit status is 128 plus the
 // signal number (130 for SIGINT, 143 for SIGTERM).
+//
+// A second signal at least 0.1 s after the first, while it is pending (code that never reaches a
+// safe point, such as a plug-in in a busy loop) ends the process at once,
+// inside the handler: the terminal's settings are put back, one note goes
+// to standard error, and the status is the same 128 plus the signal. A
+// repeat sooner than that is the same request delivered twice (a supervisor
+// that signals the process and its group) and changes nothing.
 #pragma once
 
 #include <csignal>

@@ -2,6 +2,7 @@
 #include "vm/processes.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "vm/plugin_table.h"
@@ -66,13 +67,15 @@ Segment* owned_segment(int32_t p)
 
 void free_segment(int32_t p)
 {
+    int32_t& handle = block_cell(p, saved_stack);
+    if (handle == 0) return;   // the common case: nothing saved
     if (Segment* s = owned_segment(p)) {
         s->owner = 0;
         s->cells.clear();
         s->cells.shrink_to_fit();
         free_segments.push_back(static_cast<int32_t>(s - segments.data()));
     }
-    block_cell(p, saved_stack) = 0;
+    handle = 0;
 }
 
 // Upper bound of the steps of any walk along tree links: more than this
@@ -222,7 +225,7 @@ void guarda_pila(int32_t p, int32_t lo, int32_t hi)
 
 void carga_pila(int32_t p)
 {
-    Segment* s = owned_segment(p);
+    Segment* s = block_cell(p, saved_stack) == 0 ? nullptr : owned_segment(p);
     if (!s) {
         sp = 0;
         return;
@@ -326,7 +329,8 @@ void process_call()
     const int32_t p = alloc_block(true);
     ++processes;
     if (!cell_range_ok(iloc, iloc_pub_len)) cell_out_of_range(iloc);
-    for (int32_t i = 0; i < iloc_pub_len; ++i) mem[p + i] = mem[iloc + i];
+    // One block copy: a cell-by-cell loop reloads `mem` for every cell.
+    std::memmove(mem + p, mem + iloc, static_cast<size_t>(iloc_pub_len > 0 ? iloc_pub_len : 0) * sizeof(int32_t));
     mem[p + self_id] = p;
     link_child(from, p);
     mem[p + caller] = from;
@@ -343,7 +347,7 @@ void process_clone()
     id2 = from;
     const int32_t p = alloc_block(false);
     if (!cell_range_ok(from, iloc_len)) cell_out_of_range(from);
-    for (int32_t i = 0; i < iloc_len; ++i) mem[p + i] = mem[from + i];
+    std::memmove(mem + p, mem + from, static_cast<size_t>(iloc_len > 0 ? iloc_len : 0) * sizeof(int32_t));
     mem[p + self_id] = p;
     mem[p + code_position] = ip + 1;
     mem[p + caller] = 0;

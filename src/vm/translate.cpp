@@ -22,8 +22,7 @@ namespace {
 // Slots past the last image cell, so that an instruction near the end that
 // runs on lands on a slot that leaves the threaded form.
 constexpr uint32_t tail_slots = 8;
-// Longest fused sequence, in cells.
-constexpr int max_cover = 8;
+constexpr int max_cover = translate_max_cover;
 
 size_t table_bytes = 0;
 
@@ -108,6 +107,25 @@ namespace {
 
 Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow);
 
+// The step of a counting loop followed by the loop's jump back to its test:
+// `jump_at` is the cell of that jump and `tested` the variable the step
+// writes (a global's cell or a local's offset). When the jump's target is a
+// fused compare-and-branch of that variable (jf_gk for a global, jf_lk for a
+// local), the whole turn becomes one handler, first + 6 x kind + the test's
+// operator. As for jt_gk, the slot depends on its own cells only: its handler
+// checks at run time that the target's slot and operand are still these.
+Translation loop_step(const int32_t* m, int64_t s, int64_t limit, int64_t jump_at, int32_t tested, bool local,
+                      int first, int kind, int cover)
+{
+    if ((m[jump_at] & 0xFF) != op_jump) return {0, 0};
+    const int32_t t = m[jump_at + 1];
+    if (t < 0 || t >= limit || t == s) return {0, 0};
+    const Translation target = translate_at(m, t, limit, false);
+    const int test_first = local ? h_jf_lk_eq : h_jf_gk_eq;
+    if (target.handler < test_first || target.handler > test_first + 5 || m[t + 1] != tested) return {0, 0};
+    return fused(first + 6 * kind, target.handler - test_first, cover);
+}
+
 // A jump whose target is a fused compare-and-branch does the test itself.
 // The jump's slot depends on its own two cells only: its handler checks at
 // run time that the target's slot still holds that compare-and-branch.
@@ -140,15 +158,19 @@ Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow
     // A constant address operand that lies in the image: the fused handler
     // then needs no range check for it (the slot is reset if it changes).
     const auto mem_operand = [&](int k) { return static_cast<uint64_t>(static_cast<uint32_t>(m[s + k])) < static_cast<uint64_t>(limit) + 5; };
+    // A jump target operand the threaded form reaches: fused branches then
+    // jump without testing it (a target near the end or outside the image
+    // leaves them plain, whose jump checks it).
+    const auto reached = [&](int k) { return s + k < limit && m[s + k] >= 0 && m[s + k] < limit; };
     const bool k1 = mem_operand(1);
     const bool k3 = s + 3 < limit && mem_operand(3);
     const int op = at(0);
     int k;
     switch (op) {
     case op_push_global:
-        if (fits(7) && k1 && at(2) == op_push && (k = cmp_index(at(4))) >= 0 && at(5) == op_jump_false)
+        if (fits(7) && k1 && at(2) == op_push && (k = cmp_index(at(4))) >= 0 && at(5) == op_jump_false && reached(6))
             return fused(h_jf_gk_eq, k, 7);
-        if (fits(7) && k1 && k3 && at(2) == op_push_global && (k = cmp_index(at(4))) >= 0 && at(5) == op_jump_false)
+        if (fits(7) && k1 && k3 && at(2) == op_push_global && (k = cmp_index(at(4))) >= 0 && at(5) == op_jump_false && reached(6))
             return fused(h_jf_gg_eq, k, 7);
         if (fits(5) && k1 && at(2) == op_push && (k = bin_index(at(4))) >= 0) return fused(h_gk_or, k, 5);
         if (fits(5) && k1 && k3 && at(2) == op_push_global && (k = bin_index(at(4))) >= 0) return fused(h_gg_or, k, 5);
@@ -156,11 +178,21 @@ Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow
         if (fits(4) && k1 && at(2) == op_push) return fused(h_push_gk_one, 0, 4);
         break;
     case op_push_local:
-        if (fits(7) && at(2) == op_push && (k = cmp_index(at(4))) >= 0 && at(5) == op_jump_false)
+        if (fits(7) && at(2) == op_push && (k = cmp_index(at(4))) >= 0 && at(5) == op_jump_false && reached(6))
             return fused(h_jf_lk_eq, k, 7);
         if (fits(5) && at(2) == op_push && (k = bin_index(at(4))) >= 0) return fused(h_lk_or, k, 5);
         break;
     case op_push:
+        if (fits(6) && k1 && (k = step_index(at(2))) >= 0 && at(3) == op_pop) {
+            const Translation t = loop_step(m, s, limit, s + 4, m[s + 1], false, h_fs_g_inc_eq, k, 6);
+            if (t.cover) return t;
+        }
+        if (fits(8) && k1 && (at(2) == op_push || (at(2) == op_push_global && k3))
+            && (at(4) == op_add_to || at(4) == op_sub_to) && at(5) == op_pop) {
+            const int first = at(2) == op_push ? h_fk_g_add_eq : h_fg_g_add_eq;
+            const Translation t = loop_step(m, s, limit, s + 6, m[s + 1], false, first, at(4) == op_sub_to, 8);
+            if (t.cover) return t;
+        }
         if (fits(8) && k3 && at(2) == op_push_global && at(4) == op_add && at(5) == op_push && at(7) == op_store_pop)
             return fused(h_idx_set_gk_one, 0, 8);
         if (fits(7) && k3 && at(2) == op_push_global && at(4) == op_push && (k = bin_index(at(6))) >= 0)
@@ -172,7 +204,7 @@ Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow
         if (fits(5) && k1 && at(2) == op_push && at(4) == op_store_pop) return fused(h_set_ak_one, 0, 5);
         if (fits(5) && k1 && k3 && at(2) == op_push_global && at(4) == op_store_pop) return fused(h_set_ag_one, 0, 5);
         if (fits(5) && k3 && at(2) == op_push_global && at(4) == op_load_indexed) return fused(h_idx_load_g_one, 0, 5);
-        if (fits(5) && (k = cmp_index(at(2))) >= 0 && at(3) == op_jump_false) return fused(h_jf_k_eq, k, 5);
+        if (fits(5) && (k = cmp_index(at(2))) >= 0 && at(3) == op_jump_false && reached(4)) return fused(h_jf_k_eq, k, 5);
         if (fits(4) && k1 && (k = step_index(at(2))) >= 0 && at(3) == op_pop) return fused(h_sa_inc, k, 4);
         if (fits(3) && (k = bin_index(at(2))) >= 0) return fused(h_k_or, k, 3);
         if (fits(4) && k3 && at(2) == op_push_global) return fused(h_push_kg_one, 0, 4);
@@ -183,13 +215,23 @@ Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow
         if (follow && fits(2)) return jump_to_test(m, s, limit);
         break;
     case op_push_local_addr:
+        if (fits(6) && (k = step_index(at(2))) >= 0 && at(3) == op_pop) {
+            const Translation t = loop_step(m, s, limit, s + 4, m[s + 1], true, h_fs_l_inc_eq, k, 6);
+            if (t.cover) return t;
+        }
+        if (fits(8) && (at(2) == op_push || (at(2) == op_push_global && k3))
+            && (at(4) == op_add_to || at(4) == op_sub_to) && at(5) == op_pop) {
+            const int first = at(2) == op_push ? h_fk_l_add_eq : h_fg_l_add_eq;
+            const Translation t = loop_step(m, s, limit, s + 6, m[s + 1], true, first, at(4) == op_sub_to, 8);
+            if (t.cover) return t;
+        }
         if (fits(6) && at(2) == op_push && (k = to_index(at(4))) >= 0 && at(5) == op_pop)
             return fused(h_lak_add, k, 6);
         if (fits(5) && at(2) == op_push && at(4) == op_store_pop) return fused(h_set_lk_one, 0, 5);
         if (fits(4) && (k = step_index(at(2))) >= 0 && at(3) == op_pop) return fused(h_sl_inc, k, 4);
         break;
     default:
-        if ((k = cmp_index(op)) >= 0 && fits(3) && at(1) == op_jump_false) return fused(h_jf_eq, k, 3);
+        if ((k = cmp_index(op)) >= 0 && fits(3) && at(1) == op_jump_false && reached(2)) return fused(h_jf_eq, k, 3);
         if ((k = to_index(op)) >= 0 && fits(2) && at(1) == op_pop) return fused(h_drop_add, k, 2);
         if ((k = step_index(op)) >= 0 && fits(2) && at(1) == op_pop) return fused(h_sd_inc, k, 2);
         break;

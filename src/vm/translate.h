@@ -42,6 +42,18 @@
     F(jf, FUSE_CMP_OPS, 3, 2)         /* cmp; jump_false t */                              \
     F(jt_gk, FUSE_CMP_OPS, 2, 5)      /* jump to a jf_gk: the loop's test done at once */  \
     F(jt_lk, FUSE_CMP_OPS, 2, 5)      /* jump to a jf_lk */                                \
+    F(fs_g_inc, FUSE_CMP_OPS, 6, 8)   /* push a; step; pop; jump to a jf_gk testing a */   \
+    F(fs_g_dec, FUSE_CMP_OPS, 6, 8)                                                        \
+    F(fs_l_inc, FUSE_CMP_OPS, 6, 8)   /* push_local_addr l; step; pop; jump to a jf_lk on l */ \
+    F(fs_l_dec, FUSE_CMP_OPS, 6, 8)                                                        \
+    F(fk_g_add, FUSE_CMP_OPS, 8, 9)   /* push a; push k; op_to; pop; jump to a jf_gk on a */ \
+    F(fk_g_sub, FUSE_CMP_OPS, 8, 9)                                                        \
+    F(fk_l_add, FUSE_CMP_OPS, 8, 9)   /* the same on a local l and a jf_lk */              \
+    F(fk_l_sub, FUSE_CMP_OPS, 8, 9)                                                        \
+    F(fg_g_add, FUSE_CMP_OPS, 8, 9)   /* push a; push_global g; op_to; pop; jump to a jf_gk on a */ \
+    F(fg_g_sub, FUSE_CMP_OPS, 8, 9)                                                        \
+    F(fg_l_add, FUSE_CMP_OPS, 8, 9)   /* the same on a local l and a jf_lk */              \
+    F(fg_l_sub, FUSE_CMP_OPS, 8, 9)                                                        \
     F(gk, FUSE_BIN_OPS, 5, 3)         /* push_global g; push k; op */                      \
     F(lk, FUSE_BIN_OPS, 5, 3)         /* push_local l; push k; op */                       \
     F(gg, FUSE_BIN_OPS, 5, 3)         /* push_global g; push_global h; op */               \
@@ -118,6 +130,15 @@ void translate_record(int64_t s, int32_t code, int cover);
 void code_stored(int64_t first, int64_t count);
 // The same for bytes at byte address `address`.
 void code_stored_bytes(int64_t address, int64_t count);
+// Longest fused sequence, in cells: a slot covers at most this many.
+constexpr int translate_max_cover = 8;
+// Whether bytes address .. address + count - 1 may touch a slot of the span
+// [lo, lo + span): when not, code_stored_bytes would find nothing to reset.
+inline bool bytes_near_span(int64_t address, int64_t count, uint32_t lo, uint32_t span)
+{
+    const int64_t first = address >> 2, end = (address + count + 3) >> 2;
+    return first - (translate_max_cover - 1) < int64_t{lo} + span && int64_t{lo} < end;
+}
 
 // Counts for the benchmarks and tests: slots translated by handler, and
 // (only while an instruction budget is set) instructions executed inside

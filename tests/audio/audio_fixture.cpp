@@ -106,11 +106,12 @@ void AudioFixture::sleep_ms(int ms)
 std::vector<int16_t> AudioFixture::predict(const std::vector<int16_t>& values, int32_t frequency, bool loop,
                                            int32_t volume, int buffers)
 {
-    // Value i of a buffer is the sound's value p + floor(i * f / 256); a
-    // buffer ends one value early, or where that index reaches the sound's
-    // end, and the position moves on by floor(written * f / 256).
+    // Frame i of a buffer is the sound's frame p + floor(i * f / 256); a
+    // buffer ends when full or where that index reaches the sound's end,
+    // and the position moves on by floor(written * f / 256) frames.
     const int64_t f = frequency > 1024 ? 1024 : frequency < 0 ? 0 : frequency;
-    const int64_t n = static_cast<int64_t>(values.size());
+    const int64_t n = static_cast<int64_t>(values.size()) / kFrameValues;
+    const int64_t frames = kBufferValues / kFrameValues;
     const int mix_volume = volume / 2 > 128 ? 128 : volume / 2;
     std::vector<int16_t> out;
     int64_t p = 0;
@@ -119,8 +120,11 @@ std::vector<int16_t> AudioFixture::predict(const std::vector<int16_t>& values, i
         std::vector<int16_t> buf(kBufferValues, 0);
         if (!ended) {
             int64_t i = 0;
-            while (i < kBufferValues - 1 && p + i * f / 256 < n) {
-                buf[static_cast<std::size_t>(i)] = static_cast<int16_t>(values[static_cast<std::size_t>(p + i * f / 256)] * mix_volume / 128);
+            while (i < frames && p + i * f / 256 < n) {
+                for (int v = 0; v < kFrameValues; ++v) {
+                    const int16_t x = values[static_cast<std::size_t>((p + i * f / 256) * kFrameValues + v)];
+                    buf[static_cast<std::size_t>(i * kFrameValues + v)] = static_cast<int16_t>(x * mix_volume / 128);
+                }
                 ++i;
             }
             p += i * f / 256;

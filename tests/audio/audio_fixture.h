@@ -12,6 +12,7 @@
 class AudioFixture : public FilesFixture {
 public:
     static constexpr int kBufferValues = 2048;   // 1024 stereo samples of 16 bits
+    static constexpr int kFrameValues = 2;       // the device is stereo
 
     void TearDown() override;
 

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "audio/wav.h"
 #include "audio/sound.h"
 #include "files/packfile.h"
+#include "vm/budget.h"
 #include "vm/memory.h"
 
 namespace {
@@ -101,9 +103,46 @@ TEST_F(Sound, PlaysAtTheFrequencyTheEffectRuleGives)
         ASSERT_TRUE(wait_silent(ch, 5000)) << "a sound that does not loop must end";
         sleep_ms(30);
         const int32_t f = c.frequency < 8 ? 8 : c.frequency;
-        const int buffers = static_cast<int>(2048 * 256 / f / 2047) + 2;
+        const int buffers = static_cast<int>(1024 * 256 / f / 1024) + 2;
         const std::vector<int16_t> mix = stop_capture();
         expect_mix(mix, predict(values, f, false, c.volume, buffers));
+    }
+}
+
+TEST_F(Sound, StereoChannelsStayApartAtEverySpeed)
+{
+    // Left and right differ in every frame and encode the frame's number, so
+    // a swap, a dropped value or a half-frame step shows at once. 3000
+    // frames is no whole number of buffers: the mixer also hands the effect
+    // the pieces either side of its own wrap of the sound.
+    const int frames = 3000;
+    std::vector<int16_t> source;
+    for (int k = 0; k < frames; ++k) {
+        source.push_back(static_cast<int16_t>(100 + k));
+        source.push_back(static_cast<int16_t>(-100 - 3 * k));
+    }
+    for (const int32_t f : {256, 128, 512}) {
+        SCOPED_TRACE("frequency " + std::to_string(f));
+        start_capture();
+        const int32_t s = load_sound("st.wav", wav16(2, 44100, source), 0);
+        ASSERT_EQ(s, 0) << last_output;
+        ASSERT_EQ(values_of(s), source) << "a 44100 Hz stereo sound reaches the mixer unchanged";
+        const int32_t ch = call("sound", {s, 256, f});
+        ASSERT_GE(ch, 0);
+        ASSERT_TRUE(wait_silent(ch, 5000));
+        sleep_ms(30);
+        const std::vector<int16_t> mix = stop_capture();
+        const std::vector<int16_t> heard = from_first_sound(mix);
+        if (f == 256) {
+            ASSERT_GE(heard.size(), source.size());
+            EXPECT_TRUE(std::equal(source.begin(), source.end(), heard.begin())) << "the capture is the source";
+        }
+        for (std::size_t i = 0; i + 1 < heard.size() && heard[i] != 0; i += 2) {
+            const int k = heard[i] - 100;
+            ASSERT_TRUE(k >= 0 && k < frames) << "frame " << i / 2 << " left " << heard[i];
+            ASSERT_EQ(heard[i + 1], -100 - 3 * k) << "frame " << i / 2 << ": right from another frame";
+        }
+        expect_mix(mix, predict(source, f, false, 256, frames * 256 / f / 1024 + 2));
     }
 }
 
@@ -125,8 +164,7 @@ TEST_F(Sound, LoopingSoundGoesOnUntilStopped)
     while (end > 0 && heard[end - 1] == 0) --end;
     ASSERT_GT(end, 10u * kBufferValues) << "the loop stopped early";
     EXPECT_GT(heard.size() - end, 2u * kBufferValues) << "no silence recorded after stop_sound";
-    // At each loop point the rest of the buffer is silent: 2047 values, then
-    // 1 value and 2047 zeros, then again from the start.
+    // The sound is one buffer long: at its own speed it repeats without a gap.
     const std::vector<int16_t> predicted = predict(values, 256, true, 256, static_cast<int>(end / kBufferValues) + 1);
     for (std::size_t i = 0; i < end; ++i) ASSERT_EQ(heard[i], predicted[i]) << "value " << i;
 }
@@ -147,7 +185,7 @@ TEST_F(Sound, ChangeSoundActsFromTheNextBuffer)
     std::size_t end = heard.size();
     while (end > 0 && heard[end - 1] == 0) --end;
     EXPECT_LT(end, heard.size());
-    EXPECT_EQ(end % kBufferValues, kBufferValues - 1u) << "the change falls between buffers";
+    EXPECT_EQ(end % kBufferValues, 0u) << "the change falls between buffers";
 }
 
 TEST_F(Sound, EightChannelsEndTogetherAndFreeTheirChannels)
@@ -388,4 +426,37 @@ TEST_F(Sound, WithoutAnAudioDeviceTheGameGoesOnSilently)
     EXPECT_EQ(call("is_playing_song", {}), 0);
     EXPECT_EQ(call_ignoring(128, "load_pcm", {str(kName, "gone.pcm"), 0}), -1) << "missing files still raise 128";
     CloseSound();
+}
+
+// Sounds count in the memory budget as the mixer converted them: a sound
+// whose converted samples pass the budget is refused (-1) with the budget's
+// line; one that fits is counted until it is unloaded.
+TEST_F(Sound, ConvertedSoundsCountInTheMemoryBudget)
+{
+    struct Case {
+        const char* limit;
+        bool fits;
+    };
+    const Case cases[] = {{"256K", false}, {"8M", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        setenv("QORA_MEMORY_LIMIT", c.limit, 1);
+        budget_reset();
+        testing::internal::CaptureStderr();
+        const int32_t s = load_sound("long.pcm", raw_sound(40000), 0);   // 40,000 samples at 11,025 Hz
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.fits) {
+            EXPECT_GE(s, 0);
+            EXPECT_GT(budget_used(), 40000u * 4);   // at least 16-bit stereo
+            EXPECT_EQ(err, "");
+            call("unload_pcm/wav", {s});
+            EXPECT_EQ(budget_used(), 0u);
+        } else {
+            EXPECT_EQ(s, -1);
+            EXPECT_NE(err.find("would pass the memory budget of 256 KiB"), std::string::npos) << err;
+            EXPECT_EQ(budget_used(), 0u);
+        }
+    }
+    unsetenv("QORA_MEMORY_LIMIT");
+    budget_reset();
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "files/confine.h"
 #include "files/fileio.h"
 #include "files/packfile.h"
 
@@ -19,6 +20,7 @@ void FilesFixture::SetUp()
     scratch = templ;
     ASSERT_EQ(chdir(templ), 0);
     BuiltinFixture::SetUp();   // start-up runs in the scratch directory
+    set_game_root(scratch);    // and the game's files stay inside it, as in a run
 }
 
 void FilesFixture::TearDown()

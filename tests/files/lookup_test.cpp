@@ -138,3 +138,41 @@ TEST_F(Lookup, BundledArchiveIsReadFromTheExecutable)
     exebin.clear();
     EXPECT_EQ(open("LEVEL.DAT"), "<null>");   // without the appended archive: data.qor, absent here
 }
+
+namespace {
+
+using NotFound = FilesFixture;
+
+// The places the not-found line names: the folder always, the pack file and
+// the data archive only when they exist and the built-in searched them.
+TEST_F(NotFound, TheLineNamesThePlacesThatExistAndWereSearched)
+{
+    struct Case {
+        Searched searched;
+        bool pack, archive;   // a pack file is open; data.qor lies in the folder
+        const char* places;   // after the folder
+    };
+    const Case cases[] = {
+        {Searched::pack_folder_and_archive, false, false, ""},
+        {Searched::pack_folder_and_archive, true, false, ", the pack file"},
+        {Searched::pack_folder_and_archive, true, true, ", the pack file, the data archive"},
+        {Searched::pack_folder_and_archive, false, true, ", the data archive"},
+        {Searched::folder_and_archive, true, true, ", the data archive"},
+        {Searched::folder_only, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.places);
+        npackfiles = c.pack ? 3 : 0;
+        if (c.archive)
+            make_zip("data.qor", {{"other.txt", "x"}});
+        else
+            std::remove("data.qor");
+        testing::internal::CaptureStderr();
+        report_not_found("gone.fpg", c.searched);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "qora: gone.fpg: not found (looked in the folder " + scratch + c.places + ")\n");
+    }
+    npackfiles = 0;
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // frequency effect and unloaded; then loaded as a song and unloaded. The
 // wrapping must keep the bytes unchanged behind a 44-byte header, and no
 // input may make anything read or write outside its buffers.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Loading, one buffer of the effect at a few speeds, unloading.
     const int s = LoadSound(data, size, size > 0 ? data[0] & 1 : 0);
     if (s >= 0) {
+        fuzz_reached();
         const int16_t* values = nullptr;
         std::size_t count = 0;
         if (!sound_values(s, &values, &count)) std::abort();
@@ -47,12 +49,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             c.pos.store(0);
             c.done.store(0);
             freqEffect(channel_room - 1, buffer, sizeof buffer, nullptr);
-            if (buffer[511] != 0) std::abort();
+            // At its own speed the buffer is the sound's first values, whole
+            // frames of them, then silence.
+            if (f == 256 && mixer_frame_values.load() > 0) {
+                const std::size_t width = static_cast<std::size_t>(mixer_frame_values.load());
+                const std::size_t n = std::min<std::size_t>(count / width * width, 512);
+                if (std::memcmp(buffer, values, n * 2) != 0) std::abort();
+                for (std::size_t i = n; i < 512; ++i)
+                    if (buffer[i] != 0) std::abort();
+            }
         }
         c.sound.store(-1);
         UnloadSound(s);
     }
     const int song = LoadSong(data, size, 0);
-    if (song >= 0) UnloadSong(song);
+    if (song >= 0) {
+        fuzz_reached();
+        UnloadSong(song);
+    }
     return 0;
 }

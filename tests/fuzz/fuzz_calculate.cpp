@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "lib/calculator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CalcResult r2 = calcular(text.data(), text.size(), &second);
     if (r1 != r2 || first != second) std::abort();
     if (r1 != calc_ok && first != 0) std::abort();
+    if (r1 == calc_ok) fuzz_reached();
     if (iexpres < 0 || iexpres > calc_program_len) std::abort();
     return 0;
 }

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t n = 0;
         const MemberStatus status = read_archive_member(path.c_str(), member, 1u << 20, &bytes, &n);
         if ((status == MemberStatus::found) != (bytes != nullptr)) std::abort();
+        if (status == MemberStatus::found) fuzz_reached();
         if (status == MemberStatus::found && (n == 0 || n > 1u << 20)) std::abort();
         std::free(bytes);
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "files/save.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int r = expand_data(file.data(), file.size(), &out);
     if (r != 0 && r != leave_alone && r != 100) std::abort();
     if (r == 0) {
+        fuzz_reached();
         uint32_t stored;
         std::memcpy(&stored, file.data() + 8, 4);
         if (out.size() > stored) std::abort();

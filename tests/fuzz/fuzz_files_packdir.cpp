@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "files/packfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<PackEntry> dir;
     if (parse_pack_directory(file.data() + pack_header_size, file.size() - pack_header_size, header.count, &dir) != 0)
         return 0;
+    fuzz_reached();
     for (const PackEntry& e : dir) {
         if (e.name[pack_name_size - 1] != 0) std::abort();
         if (e.offset < 0 || static_cast<size_t>(e.offset) > size || e.compressed < 0) continue;

@@ -109,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const MemberStatus status = read_zip_member(calls, "level.dat", limit, &bytes, &n);
     switch (status) {
     case MemberStatus::found:
+        fuzz_reached();
         if (!bytes || n == 0 || n > limit || n != t.claimed) std::abort();
         for (size_t k = 0; k < n; ++k) (void)*static_cast<volatile uint8_t*>(bytes + k);
         break;

@@ -24,8 +24,10 @@
 
 namespace {
 
-constexpr int32_t kName = 100;
-constexpr int32_t kText = 200;   // the 255 codes 1..255, then NUL
+// Cells above 255, so the values are strings' cells and not one-character
+// strings (a name at cell 100 would be the file "d").
+constexpr int32_t kName = 3000;
+constexpr int32_t kText = 3100;   // the 255 codes 1..255, then NUL
 
 void prepare()
 {
@@ -57,6 +59,7 @@ void body(void*)
     call(bi_load_fnt, {kName});
     const int32_t f = pila[1];
     if (f < 1 || f >= kFonts) return;
+    fuzz_reached();
     const int32_t places[][2] = {{0, 0}, {-30, 5}, {50, -10}, {10, 38}, {-2000, 20}, {32, 20}, {60, 39}};
     for (int a = 0; a < 9; ++a)
         for (const auto& p : places) call(bi_write, {f, p[0], p[1], a, kText});

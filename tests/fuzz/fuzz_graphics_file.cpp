@@ -22,7 +22,11 @@
 
 namespace {
 
-constexpr int32_t kName = 100;
+// The file name's cell: above 255, so the value is a string's cell and not a
+// one-character string (a name at cell 100 would be the file "d"), and
+// outside the map codes 1000..1999, so a loaded map's code never equals the
+// kept name that marks a refusal.
+constexpr int32_t kName = 3000;
 
 void prepare()
 {
@@ -100,12 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #else
     const bool refused = result == 0 || result == kName;
 #endif
+    if (!refused) fuzz_reached();
     if (refused) {
         if (std::memcmp(before, paleta, 768) != 0) std::abort();
         for (int c = 1; c < kFile0Codes; ++c)
             if (g[0].grf[c]) std::abort();
     }
 #else
+    if (result == 1) fuzz_reached();
     if (result != 1 && std::memcmp(before, paleta, 768) != 0) std::abort();
 #endif
     return 0;

@@ -34,6 +34,7 @@ void load_and_run(void* context)
     const Input& in = *static_cast<const Input*>(context);
     std::string detail;
     if (load_image(in.data, in.size, &detail) != LoadStatus::ok) return;
+    fuzz_reached();
     const char* args[] = {"game.qor", "one", "two"};
     copy_arguments(3, args);
 #ifdef QORA_FUZZ_LOAD_ONLY

@@ -96,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_guarded(run, reinterpret_cast<void*>(bi_path_find));
     const int32_t points = call_result;
     if (points < 0 || 2 * points > count) std::abort();
+    if (points > 0) fuzz_reached();
     for (int32_t k = -8; k < 0; ++k)
         if (mem[kRoute + k] != kGuard) std::abort();
     for (int32_t k = 2 * points; k < 48; ++k)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "assembler.h"
 #include "disassembler.h"
 
@@ -14,9 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16) return 0;
     const std::vector<uint8_t> bytes(data, data + size);
-    qasm::disassemble(bytes, "input.qor");
+    if (qasm::disassemble(bytes, "input.qor").ok) fuzz_reached();
     const std::string text(reinterpret_cast<const char*>(data), size);
     // Includes are refused: the fuzzer must not read files.
-    qasm::assemble_source(text, "input.qasm", [](const std::string&, std::string*) { return false; });
+    if (qasm::assemble_source(text, "input.qasm", [](const std::string&, std::string*) { return false; }).ok)
+        fuzz_reached();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "gfxfiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> bytes(data, data + size);
     qgfx::Image img;
     if (!qgfx::read_png(bytes, &img).empty()) return 0;
+    fuzz_reached();
     if (img.pixels.size() != static_cast<size_t>(img.width) * img.height) std::abort();
     std::string why;
     const std::vector<uint8_t> again = qgfx::write_png(img, &why);

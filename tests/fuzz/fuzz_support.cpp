@@ -16,12 +16,24 @@ namespace {
 
 struct RunEnded {};
 
+long reached = 0;
+
 void throwing_exit(int)
 {
     throw RunEnded{};
 }
 
 }  // namespace
+
+void fuzz_reached()
+{
+    ++reached;
+}
+
+long fuzz_reached_count()
+{
+    return reached;
+}
 
 void fuzz_init()
 {

@@ -17,6 +17,15 @@ bool fuzz_guarded(void (*body)(void*), void* context);
 // A memory image of `cells` program cells (and room after them), for the
 // targets that call built-ins directly; aborts when it cannot be had.
 void fuzz_image(int32_t cells);
+// Records that the target's reader accepted this input (a file loaded, an
+// expression evaluated, ...). The replay of the committed seeds fails when
+// no input was accepted, so a harness that never reaches its reader (a file
+// name the loader cannot find, a check that refuses everything) cannot pass
+// as fuzzing it.
+void fuzz_reached();
+// How many inputs were accepted so far.
+long fuzz_reached_count();
+
 // Makes a new folder under /tmp the working directory, for the targets that
 // write their input to a file and load it by name.
 void fuzz_scratch_folder();

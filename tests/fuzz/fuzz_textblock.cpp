@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "vm/error_texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     load_text_block(block.data(), block.size());
     for (const char* t : text) {
         if (!t) continue;
+        fuzz_reached();
         const auto* p = reinterpret_cast<const unsigned char*>(t);
         if (p < begin || p >= end) std::abort();
         if (!std::memchr(p, 0, static_cast<size_t>(end - p))) std::abort();

@@ -49,6 +49,7 @@ void load_and_run(void* context)
     const char* args[] = {"game.qor", "one"};
     copy_arguments(2, args);
     interprete();
+    fuzz_reached();   // the run ended by itself, within its budget
 }
 
 struct Outcome {

@@ -2,6 +2,7 @@
 // convert_palette, with small files made by the tests, hostile ones included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -243,20 +244,38 @@ TEST_F(Loaders, MapAndPcxRefusalsTakeNoCode)
         Bytes bytes;
         int error;
         bool keeps_name;
+        const char* detail;   // the line on standard error (its start), or "" for none
     };
     const Case cases[] = {
-        {"missing.map", {}, 143, false},        {"mismatch.map", mismatch, 144, true},
-        {"points.map", points, 144, true},      {"tiny.map", tiny, 144, true},
-        {"planes.pcx", planes, 144, true},      {"depth.pcx", depth, 144, true},
-        {"packed.pcx", packed, 144, true},      {"zero.pcx", zero, 144, true},
-        {"negative.pcx", negative, 144, true},  {"short.pcx", Bytes(100, 1), 144, true},
+        {"missing.map", {}, 143, false, "qora: missing.map: not found (looked in the folder "},
+        {"mismatch.map", mismatch, 144, true, ""},
+        {"points.map", points, 144, true, ""},
+        {"tiny.map", tiny, 144, true, ""},
+        {"planes.pcx", planes, 144, true,
+         "qora: planes.pcx: PCX with 8 bits and 3 planes; only 8-bit single-plane PCX images load\n"},
+        {"depth.pcx", depth, 144, true,
+         "qora: depth.pcx: PCX with 4 bits and 1 planes; only 8-bit single-plane PCX images load\n"},
+        {"packed.pcx", packed, 144, true,
+         "qora: packed.pcx: PCX with encoding 0; only run-length encoded PCX images load\n"},
+        {"zero.pcx", zero, 144, true, "qora: zero.pcx: PCX of 0 x 0 pixels; no image to load\n"},
+        {"negative.pcx", negative, 144, true, "qora: negative.pcx: PCX of -3 x 2 pixels; no image to load\n"},
+        {"short.pcx", Bytes(100, 10), 144, true, ""},
+        {"other.pcx", Bytes(200, 1), 144, true, ""},   // not a PCX at all
     };
     const Bytes before = current_palette();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.bytes.empty()) write_file(c.name, c.bytes);
         expect_error(c.error, "load_map/pcx", {str(kName, c.name)});
+        testing::internal::CaptureStderr();
         EXPECT_EQ(call_ignoring(c.error, "load_map/pcx", {str(kName, c.name)}), c.keeps_name ? kName : 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (*c.detail) {
+            EXPECT_EQ(err.substr(0, std::strlen(c.detail)), c.detail);
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
         for (int k = 1000; k < 2000; ++k) ASSERT_EQ(g[0].grf[k], nullptr);
         EXPECT_EQ(current_palette(), before);
     }
@@ -306,6 +325,54 @@ TEST_F(Loaders, PcxDecoding)
     ASSERT_EQ(code, 1000);
     EXPECT_EQ(pixels_of(0, 1000), Bytes(7, 3));
     EXPECT_EQ(gr_points(g[0].grf[1000]), 0);
+    EXPECT_EQ(current_palette(), pal);
+}
+
+TEST_F(Loaders, PcxPaletteAfterAStrayPacket)
+{
+    // Bytes between the image and the palette's 12: the palette is still
+    // the file's last 768 bytes, the one load_pal reads. A file without the
+    // 12 before its last 768 bytes keeps the palette after its last packet.
+    const Bytes pal = test_palette(9);
+    const Bytes image = {0xC3, 4, 0xC3, 5};   // 3 x 2, no padding
+    auto with_tail = [&](const Bytes& between, bool mark) {
+        Bytes b = pcx_bytes(3, 2, 3, image, {});
+        b.insert(b.end(), between.begin(), between.end());
+        if (mark) b.push_back(12);
+        for (const uint8_t c : pal) b.push_back(static_cast<uint8_t>(c * 4));
+        return b;
+    };
+    Bytes unmarked_pal(768);   // the bytes after the last packet when no 12 is there
+    {
+        const Bytes f = with_tail({7, 8}, false);
+        for (int k = 0; k < 768; ++k) unmarked_pal[static_cast<size_t>(k)] = f[128 + 4 + 1 + static_cast<size_t>(k)] >> 2;
+    }
+    struct Case {
+        const char* what;
+        Bytes file;
+        Bytes palette;
+    };
+    const Case cases[] = {
+        {"one stray pixel", with_tail({7}, true), pal},
+        {"a stray run", with_tail({0xC2, 9}, true), pal},
+        {"well formed", with_tail({}, true), pal},
+        {"no mark at all", with_tail({7, 8}, false), unmarked_pal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out(6);
+        uint8_t got[768];
+        descomprime_PCX(c.file.data(), c.file.size(), out.data(), got);
+        EXPECT_EQ(out, (Bytes{4, 4, 4, 5, 5, 5}));
+        EXPECT_EQ(Bytes(got, got + 768), c.palette);
+    }
+    // Both built-ins agree on such a file.
+    write_file("stray.pcx", with_tail({7}, true));
+    EXPECT_EQ(call("load_pal", {str(kName, "stray.pcx")}), 1);
+    EXPECT_EQ(current_palette(), pal);
+    paleta_cargada = 0;
+    std::memset(paleta, 0, 768);
+    ASSERT_GT(call("load_map/pcx", {str(kName, "stray.pcx")}), 0);
     EXPECT_EQ(current_palette(), pal);
 }
 
@@ -510,6 +577,55 @@ TEST_F(Writers, Errors)
     ASSERT_EQ(call("new_map", {1, 1, 0, 0, 1}), 1000);
     expect_error(123, "save_pcx", {0, 1000, str(kName, "no/such/")});
     EXPECT_EQ(call_ignoring(123, "save_map", {0, 1000, str(kName, "no/such/")}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A graphic the format's 16-bit size fields cannot hold is refused with the
+// write error and leaves no file; one at the limit saves and loads back
+// with its size. The graphics are new 32768 x 4 maps whose header then
+// claims another shape of no more pixels (as an FPG with 32-bit sizes may).
+TEST_F(Writers, SizesAtAndPastTheFormatsLimits)
+{
+    struct Case {
+        const char* builtin;
+        int32_t w, h;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"save_map", 65535, 1, true},  {"save_map", 65536, 1, false},
+        {"save_map", 1, 65535, true},  {"save_map", 1, 65536, false},
+        {"save_pcx", 32768, 2, true},  {"save_pcx", 32769, 1, false},
+        {"save_pcx", 2, 32768, true},  {"save_pcx", 1, 32769, false},
+        {"save_map", 100000, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.builtin) + " " + std::to_string(c.w) + " x " + std::to_string(c.h));
+        const int32_t code = call("new_map", {32768, 4, 0, 0, 7});
+        ASSERT_GT(code, 0);
+        ASSERT_LE(int64_t{c.w} * c.h, 32768 * 4);
+        uint8_t* gr = g[0].grf[code];
+        std::memcpy(gr + 52, &c.w, 4);
+        std::memcpy(gr + 56, &c.h, 4);
+        const std::string name = std::string("big.") + (c.builtin[5] == 'm' ? "map" : "pcx");
+        if (c.fits) {
+            EXPECT_EQ(call(c.builtin, {0, code, str(kName, name)}), 1);
+            const int32_t back = call("load_map/pcx", {str(kName, name)});
+            ASSERT_GT(back, 0);
+            EXPECT_EQ(gr_width(g[0].grf[back]), c.w);
+            EXPECT_EQ(gr_height(g[0].grf[back]), c.h);
+            EXPECT_EQ(gr_pixels(g[0].grf[back])[c.w * c.h - 1], 7);
+            call("unload_map/pcx", {back});
+        } else {
+            expect_error(123, c.builtin, {0, code, str(kName, name)});
+            EXPECT_EQ(call_ignoring(123, c.builtin, {0, code, str(kName, name)}), 0);
+            EXPECT_FALSE(exists(name));
+        }
+        std::remove(name.c_str());
+        call("unload_map/pcx", {code});
+    }
 }
 
 }  // namespace

@@ -162,3 +162,17 @@ TEST_F(PcxInterop, WhatSavePcxWritesReadsBack)
         EXPECT_EQ(got, want);
     }
 }
+
+TEST_F(PcxInterop, TrueColourPcxIsRefusedWithItsReason)
+{
+    write_file("in.ppm", ppm_of_test_picture());
+    ASSERT_EQ(std::system("convert in.ppm -type TrueColor PCX:tc.pcx"), 0);
+    const Bytes file = read_file("tc.pcx");
+    ASSERT_GE(file.size(), 128u);
+    ASSERT_EQ(file[3], 8);
+    ASSERT_EQ(file[65], 3) << "ImageMagick writes three planes for true colour";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call_ignoring(144, "load_map/pcx", {str(kName, "tc.pcx")}), kName);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "qora: tc.pcx: PCX with 8 bits and 3 planes; only 8-bit single-plane PCX images load\n");
+}

@@ -298,17 +298,20 @@ TEST_F(TextTest, GlyphsOutsideTheFileAreAbsent)
 {
     const Bytes base = fnt_bytes({{'A', 2, 2, 0, {}}});
     const int32_t size = static_cast<int32_t>(base.size());
+    // The bad glyph's width still counts in the average width (A is 2
+    // wide), so the space it is drawn as is half of that average.
     struct Case {
         const char* what;
         int32_t w, h, offset;
+        int32_t space;
     } cases[] = {
-        {"pixels past the end", 2, 2, size - 3},
-        {"offset negative", 2, 2, -4},
-        {"offset huge", 2, 2, INT32_MAX},
-        {"height huge", 2, INT32_MAX, 5452},
-        {"height negative", 2, -1, 5452},
-        {"width 256", 256, 1, 5452},
-        {"width negative", -2, 2, 5452},
+        {"pixels past the end", 2, 2, size - 3, 1},
+        {"offset negative", 2, 2, -4, 1},
+        {"offset huge", 2, 2, INT32_MAX, 1},
+        {"height huge", 2, INT32_MAX, 5452, 1},
+        {"height negative", 2, -1, 5452, 1},
+        {"width 256", 256, 1, 5452, 64},
+        {"width negative", -2, 2, 5452, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,8 +327,41 @@ TEST_F(TextTest, GlyphsOutsideTheFileAreAbsent)
         EXPECT_EQ(font_glyphs[f]['B'].w, 0);
         const int32_t t = call("write", {f, 0, 0, 0, str(kText, "BA")});
         draw();
-        EXPECT_EQ(texto[t].drawn_w, 1 + 2);   // space width of an average of 2
-        EXPECT_EQ(row(0, 0, 4), ".AA.");
+        EXPECT_EQ(f_i[f].space_width, c.space);
+        EXPECT_EQ(texto[t].drawn_w, c.space + 2);
+        EXPECT_EQ(row(0, 0, c.space + 3), std::string(static_cast<size_t>(c.space), '.') + "AA.");
+    }
+}
+
+// The font information counts every glyph record, whether or not the glyph
+// is safe to draw: the height over the glyphs with rows (any width), the
+// average over the widths that are not 0 (any size).
+TEST_F(TextTest, MetricsCountGlyphsThatAreNotDrawn)
+{
+    struct Case {
+        const char* what;
+        std::vector<GlyphSpec> glyphs;
+        int32_t average, height;
+    } cases[] = {
+        {"tallest glyph has width 0", {{'a', 2, 3, 0, {}}, {'b', 0, 9, 1, {}}}, 2, 10},
+        {"width above 255", {{'a', 300, 1, 0, {}}, {'b', 4, 2, 0, {}}}, 152, 2},
+        {"pixels outside the file", {{'a', 6, 20, 0, {}, INT32_MAX}, {'b', 2, 2, 0, {}}}, 4, 20},
+        {"negative width", {{'a', -4, 1, 0, {}}, {'b', 8, 1, 0, {}}}, 2, 1},
+        {"only widths of 0", {{'a', 0, 5, -1, {}}}, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        const int32_t f = load_font(c.glyphs);
+        ASSERT_EQ(f, 1);
+        EXPECT_EQ(f_i[f].average_width, c.average);
+        EXPECT_EQ(f_i[f].space_width, c.average / 2);
+        EXPECT_EQ(f_i[f].height, c.height);
+        // Only 'b' of 1..255 pixels inside the file is drawable.
+        for (const GlyphSpec& g : c.glyphs) {
+            const bool drawable = g.w >= 1 && g.w <= 255 && g.offset == INT32_MIN;
+            EXPECT_EQ(font_glyphs[f][g.code].w, drawable ? g.w : 0) << static_cast<char>(g.code);
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "input/joystick.h"
 #include "input/mouse.h"
 #include "input/keyboard.h"
@@ -19,6 +21,7 @@ public:
         ASSERT_NE(SDL_SetVideoMode(320, 200, 8, 0), nullptr);
         sdlkeyinit();
         tecla();   // whatever the driver queued at start
+        release_tapped_keys();
         for (auto& k : kbdFLAGS) k = 0;
         mem[layout::shift_state] = 0;
         alt_x = 0;
@@ -40,13 +43,82 @@ public:
         ev.key.keysym.scancode = scancode;
         ASSERT_EQ(SDL_PushEvent(&ev), 0);
     }
+    // The input steps of a frame start, before the game's turn.
     static void frame_input()
     {
         mem[layout::ascii] = 0;
         mem[layout::scan_code] = 0;
+        release_tapped_keys();
         tecla();
+        keys_seen();
     }
 };
+
+// A key pressed and released before the game had a turn with it held reads
+// as held for one turn, whenever the events are drained: at the frame start
+// or after the game's turn (the composition reads the mouse); the release
+// comes with a later frame start.
+TEST_F(InputTest, KeyTapsAreHeldForOneFrame)
+{
+    struct Event {
+        Uint8 type;
+        SDLKey sym;
+    };
+    const Event a_down{SDL_KEYDOWN, SDLK_a}, a_up{SDL_KEYUP, SDLK_a};
+    struct Case {
+        const char* what;
+        std::vector<Event> before;   // drained by the first frame start
+        std::vector<Event> after;    // drained after the first turn
+        int held[3];                 // key(30) in the first three turns
+    };
+    const Case cases[] = {
+        {"tap before the frame start", {a_down, a_up}, {}, {1, 0, 0}},
+        {"tap drained after the game's turn", {}, {a_down, a_up}, {0, 1, 0}},
+        {"pressed before the turn, released after it", {a_down}, {a_up}, {1, 0, 0}},
+        {"tap, then pressed again", {a_down, a_up, a_down}, {}, {1, 1, 1}},
+        {"pressed and held", {a_down}, {}, {1, 1, 1}},
+        {"pressed after the turn and held", {}, {a_down}, {0, 1, 1}},
+        {"another key tapped", {{SDL_KEYDOWN, SDLK_s}, {SDL_KEYUP, SDLK_s}}, {}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Event& ev : c.before) key(ev.type, ev.sym);
+        frame_input();
+        EXPECT_EQ(call("key", {30}), c.held[0]);
+        for (const Event& ev : c.after) key(ev.type, ev.sym);
+        tecla();
+        frame_input();
+        EXPECT_EQ(call("key", {30}), c.held[1]);
+        EXPECT_EQ(kbdFLAGS[30], c.held[1]);
+        frame_input();
+        EXPECT_EQ(call("key", {30}), c.held[2]);
+        EXPECT_EQ(kbdFLAGS[31], 0);
+        key(SDL_KEYUP, SDLK_a);
+        frame_input();
+        frame_input();
+        ASSERT_EQ(kbdFLAGS[30], 0);
+    }
+}
+
+// A key held from an earlier frame is released at once; a tapped modifier
+// keeps its bit for the frame, and the release rebuilds the bits from the
+// modifiers it carried.
+TEST_F(InputTest, TappedModifiersAndHeldKeys)
+{
+    key(SDL_KEYDOWN, SDLK_a);
+    frame_input();
+    key(SDL_KEYUP, SDLK_a);
+    frame_input();
+    EXPECT_EQ(kbdFLAGS[30], 0) << "held across a frame start: released at its release";
+    key(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT);
+    key(SDL_KEYUP, SDLK_LALT, KMOD_NONE);
+    frame_input();
+    EXPECT_EQ(kbdFLAGS[56], 1);
+    EXPECT_EQ(mem[layout::shift_state], 0x08);
+    frame_input();
+    EXPECT_EQ(kbdFLAGS[56], 0);
+    EXPECT_EQ(mem[layout::shift_state], 0);
+}
 
 TEST_F(InputTest, ShiftThenA)
 {

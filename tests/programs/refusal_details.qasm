@@ -2,7 +2,8 @@
 ; adds one line on standard error naming the file and the cause. Each check
 ; runs one damaged copy of this program: status 26, the standard output
 ; line, the standard error line.
-; setup: mkdir adir.qor && printf 'file text' > text.qor
+; setup: mkdir adir.qor && printf 'file text' > text.qor && printf 'file\001text' > binary.qor && mkfifo fifo.qor
+; setup: printf '; Q\n.process main\n' > hello.qasm && printf '\xc3\xa9s caf\xc3\xa9\n' > utf8.txt
 ; setup: cp "$QOR" kind73.qor && printf '\x73' | dd of=kind73.qor bs=1 seek=2 conv=notrunc 2>/dev/null
 ; setup: head -c 300 "$QOR" > short_header.qor && head -c 2 "$QOR" > two_bytes.qor
 ; setup: head -c 650 "$QOR" > short_stream.qor
@@ -12,7 +13,12 @@
 ; setup: printf '%s\n' 'out=$("$QORA" "$1" 2>err.txt); st=$?' 'test $st -eq 26 || { echo "status $st"; exit 1; }' 'test "$out" = "$2" || { echo "stdout [$out]"; exit 1; }' 'test "$(cat err.txt)" = "$3" || { echo "stderr [$(cat err.txt)]"; exit 1; }' > refused.sh
 ; check: bash refused.sh no_such.qor 'Error: Needs a QOR executable to load!' 'qora: no_such.qor: No such file or directory'
 ; check: bash refused.sh adir.qor 'Error: Needs a QOR executable to load!' 'qora: adir.qor: is a directory'
-; check: bash refused.sh text.qor 'Unknown qor code, aborting' 'qora: text.qor: not a compiled program (first byte 0x66, kind byte 0x6C)'
+; check: timeout 10 bash refused.sh fifo.qor 'Error: Needs a QOR executable to load!' 'qora: fifo.qor: is a named pipe (FIFO), not a regular file'
+; check: bash refused.sh /dev/null 'Error: Needs a QOR executable to load!' 'qora: /dev/null: is a character device, not a regular file'
+; check: bash refused.sh text.qor 'Unknown qor code, aborting' $'qora: text.qor: not a compiled program (first byte 0x66, kind byte 0x6C)\nqora: text.qor: this looks like qasm source: assemble it first with qasm text.qor -o GAME.qor'
+; check: bash refused.sh hello.qasm 'Unknown qor code, aborting' $'qora: hello.qasm: not a compiled program (first byte 0x3B, kind byte 0x51)\nqora: hello.qasm: this looks like qasm source: assemble it first with qasm hello.qasm -o hello.qor'
+; check: bash refused.sh utf8.txt '' $'qora: utf8.txt: its kind byte 0x73 marks a program this run-time does not run\nqora: utf8.txt: this looks like qasm source: assemble it first with qasm utf8.txt -o GAME.qor'
+; check: bash refused.sh binary.qor 'Unknown qor code, aborting' 'qora: binary.qor: not a compiled program (first byte 0x66, kind byte 0x6C)'
 ; check: bash refused.sh kind73.qor '' 'qora: kind73.qor: its kind byte 0x73 marks a program this run-time does not run'
 ; check: bash refused.sh two_bytes.qor 'Error: Needs a QOR executable to load.' 'qora: two_bytes.qor: not a compiled program (2 bytes, too short for a kind byte)'
 ; check: bash refused.sh short_header.qor 'Error: Needs a QOR executable to load.' 'qora: short_header.qor: the file ends before its header (300 bytes, the header ends at byte 642)'

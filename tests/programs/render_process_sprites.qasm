@@ -1,7 +1,7 @@
-; Process sprites drawn by the real frame composition, captured with
-; screen_copy into a graphic of the screen's size and written with save_map;
-; the check compares the top-left 24 x 10 pixels of the written file with
-; the grid below ('.' is colour 0). The sprite is a 5 x 3 MAP, centre (2, 1):
+; Process sprites drawn by the real frame composition, captured by the
+; run-time (--capture, the first frame) and made into a MAP file with qgfx;
+; the check compares the top-left 24 x 10 pixels of that file with the grid
+; below ('.' is colour 0). The sprite is a 5 x 3 MAP, centre (2, 1):
 ;   1 2 . . 3
 ;   4 . . . .
 ;   5 5 5 5 6
@@ -9,9 +9,10 @@
 ; mirrored vertically, a third at (1, 0) cut by the left and top edges, and
 ; a fourth at (11, 6) at main's depth: a later block, so drawn in front.
 ; setup: { printf 'map\032\r\n\000\000\005\000\003\000'; head -c 1382 /dev/zero; printf '\001\002\000\000\003\004\000\000\000\000\005\005\005\005\006'; } > s.map
-; expect-stdout: Looking for save file: shot.map
-; expect-stdout: done
-; check: test "$(wc -c < shot.map)" -eq $((1394 + 320 * 200))
+; command: "$QORA" --frames 1 --capture cap "$QOR"
+; expect-status: 26
+; expect-empty-stdout
+; check: "$QGFX" convert cap/000001.png shot.map && test "$(wc -c < shot.map)" -eq $((1394 + 320 * 200))
 ; check: diff <(sed -n 's/^; grid: //p' "$SRCDIR/render_process_sprites.qasm") <(tail -c +1395 shot.map | od -An -v -tu1 -w320 | head -n 10 | awk '{ s = ""; for (i = 1; i <= 24; i++) s = s ($i == 0 ? "." : $i); print s }')
 ; grid: ........................
 ; grid: 5556....................
@@ -23,9 +24,7 @@
 ; grid: .........55556..........
 ; grid: ........................
 ; grid: ........................
-.include "report.inc"
 .global sprite_code
-.global capture
 
 .process second
     push_local_addr graphic
@@ -95,28 +94,6 @@
     pop
     call_process fourth
     pop
+.live:
     frame                          ; the composition draws all four
-    push capture
-    push 320
-    push 200
-    push 0
-    push 0
-    push 0
-    call_builtin new_map
-    store_pop
-    push 0
-    push 0
-    push_global capture
-    push 0
-    push 0
-    push 320
-    push 200
-    call_builtin_drop screen_copy
-    push 0
-    push_global capture
-    push "shot.map"
-    call_builtin_drop save_map
-    push "done"
-    call_process text
-    pop
-    call_process done
+    jump .live

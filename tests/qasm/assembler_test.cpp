@@ -464,10 +464,44 @@ TEST(QasmErrors, ReportFileLineAndMessage)
     }
 }
 
+// One run reports the syntax errors and the unknown names together, in line
+// order, each unknown name with the known names nearest to it.
 TEST(QasmErrors, EveryBadLineIsReported)
 {
-    const auto a = assemble(".process main\n    fly\n    push\n    end\n    jump nowhere\n");
-    ASSERT_EQ(a.errors.size(), 2u);   // parse errors stop before the second pass
-    EXPECT_EQ(a.errors[0].line, 2);
-    EXPECT_EQ(a.errors[1].line, 3);
+    const auto a = assemble(".process main\n    fly\n    push\n    end\n    jump nowhere\n"
+                            "    call_builtin load_fgp\n    jump .agian\n.again:\n    push x_advanc\n    pushh 1\n");
+    std::vector<std::string> got;
+    for (const auto& e : a.errors) got.push_back(e.file + ":" + std::to_string(e.line) + ": " + e.message);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "test.qasm:2: unknown instruction fly",
+                       "test.qasm:3: push needs 1 operand",
+                       "test.qasm:5: unknown name nowhere",
+                       "test.qasm:6: unknown name load_fgp; did you mean load_fpg?",
+                       "test.qasm:7: unknown local label .agian; did you mean .again?",
+                       "test.qasm:9: unknown name x_advanc; did you mean x_advance?",
+                       "test.qasm:10: unknown instruction pushh",
+                   }));
+}
+
+// The suggestion lists every known name at the least distance (at most
+// three), and none when nothing is near.
+TEST(QasmErrors, SuggestionsForUnknownNames)
+{
+    struct Case { const char* source; const char* error; };
+    const Case cases[] = {
+        {".global speed\n.global spend\n.process main\n    push speeq\n    end\n",
+         "test.qasm:4: unknown name speeq; did you mean speed?"},
+        {".global spead\n.global speed\n.process main\n    push speid\n    end\n",
+         "test.qasm:4: unknown name speid; did you mean spead or speed?"},
+        {".process main\n    .private counter\n    private_skip\n    push countre\n    end\n",
+         "test.qasm:4: unknown name countre; did you mean counter?"},
+        {".process main\n    push qwertyuiop\n    end\n", "test.qasm:2: unknown name qwertyuiop"},
+        {".process main\n    call_builtin sine\n    end\n", "test.qasm:2: unknown name sine; did you mean sin or size?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const auto a = assemble(c.source);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(first_error(a), c.error);
+    }
 }

@@ -398,6 +398,11 @@ TEST(QgfxRefusals, BadInputsAreReportedAndLeaveNoOutput)
     pcx4[3] = 4;
     pcx4[65] = 1;
     write_bytes(work("four.pcx"), pcx4);
+    Bytes pcx24 = pcx4;   // a true-colour PCX as image editors write it
+    pcx24[0] = 10;
+    pcx24[3] = 8;
+    pcx24[65] = 3;
+    write_bytes(work("rgb.pcx"), pcx24);
     Bytes nopal(128, 0);
     nopal[2] = 1;
     nopal[3] = 8;
@@ -455,6 +460,10 @@ TEST(QgfxRefusals, BadInputsAreReportedAndLeaveNoOutput)
          "long.fpg: entry at offset 1352 (code 1): its length 1000 runs past the end of the file", "o17.png"},
         {"convert rgb.png", 2, "qgfx: unknown command or wrong number of arguments", nullptr},
         {"--list text.png", 1, "text.png: not a graphic file (FPG, MAP, PCX, PAL, PNG or FNT)", nullptr},
+        {"--list rgb.pcx", 1,
+         "rgb.pcx: not an 8-bit run-length PCX image with one colour plane (encoding 1, 8 bits, 3 planes)", nullptr},
+        {"convert rgb.pcx o18.png", 1,
+         "rgb.pcx: not an 8-bit run-length PCX image with one colour plane (encoding 1, 8 bits, 3 planes)", "o18.png"},
         {"--list rgb.png", 1, "rgb.png: not a palettised PNG (colour type 2); convert it to 256 colours first",
          nullptr},
         {"--list long.fpg", 1,
@@ -550,6 +559,54 @@ void write_grid_png(const std::string& name, const std::string& grid, const Byte
             pixels.push_back(c == '.' ? 0 : c <= '9' ? static_cast<uint8_t>(c - '0') : static_cast<uint8_t>(c - 'a' + 10));
     }
     write_png(work(name), w, h, PNG_COLOR_TYPE_PALETTE, 8, pixels, palette);
+}
+
+// BDF fonts: what may come before STARTFONT, and a real font that starts
+// with a comment (console-cyrillic's vga.bdf; scripts/install-deps installs
+// the package).
+TEST(QgfxFonts, CommentsAndBlankLinesBeforeStartfont)
+{
+    const std::string body =
+        "STARTFONT 2.1\nFONT t\nSIZE 6 75 75\nFONTBOUNDINGBOX 4 6 0 -1\nSTARTPROPERTIES 2\nFONT_ASCENT 5\n"
+        "FONT_DESCENT 1\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 666 0\nDWIDTH 4 0\n"
+        "BBX 3 5 0 0\nBITMAP\n40\nA0\nE0\nA0\nA0\nENDCHAR\nENDFONT\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"nothing before", body, true},
+        {"a comment", "COMMENT made by hand\n" + body, true},
+        {"blank lines and comments", "\n  \nCOMMENT one\n\t\nCOMMENT two\n" + body, true},
+        {"DOS line ends", "COMMENT one\r\n\r\n" + body, true},
+        {"another word first", "FONT t\n" + body, false},
+        {"only comments", "COMMENT one\n\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& text = c.text;
+        write_bytes(work("f.bdf"), Bytes(text.begin(), text.end()));
+        std::remove(work("f.fnt").c_str());
+        const Outcome r = qgfx("convert f.bdf f.fnt");
+        if (c.loads) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(qgfx("--list f.fnt").out.find("FNT font, 1 glyphs"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "f.bdf: not a BDF font (no STARTFONT)");
+            EXPECT_FALSE(exists(work("f.fnt")));
+        }
+    }
+    const std::string vga = "/usr/share/doc/console-cyrillic/dosemu/vga.bdf";
+    const Bytes real = read_bytes(vga);
+    ASSERT_FALSE(real.empty()) << vga << " is missing: scripts/install-deps installs console-cyrillic";
+    ASSERT_EQ(std::string(real.begin(), real.begin() + 7), "COMMENT");
+    const Outcome r = qgfx("convert '" + vga + "' vga.fnt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string list = qgfx("--list vga.fnt").out;
+    EXPECT_NE(list.find("FNT font, 256 glyphs"), std::string::npos) << list;
+    EXPECT_NE(list.find("\n  65  A  8 x 16"), std::string::npos) << "a fixed 8 x 16 font";
 }
 
 TEST(QgfxDocs, TheWorkedExampleRunsAsWritten)

@@ -101,6 +101,7 @@ public:
         // s + 10 ('a'..), over a drawn one s + 20 ('k'..); colour 0 leaves
         // the target as it is.
         if (!ghost) alloc_ghost();
+        ghost_ready();   // the test's table is not replaced by the build at first use
         for (int s = 0; s < 256; ++s)
             for (int d = 0; d < 256; ++d)
                 ghost[s * 256 + d] = static_cast<uint8_t>(s == 0 ? d : d == 0 ? s + 10 : s + 20);

@@ -167,6 +167,7 @@ TEST_F(SpriteTest, PicturesAndBoxes)
 TEST_F(SpriteTest, TranslucentThroughTheTable)
 {
     if (!ghost) alloc_ghost();
+    ghost_ready();   // the test's table is not replaced by the build at first use
     for (int s = 0; s < 256; ++s)
         for (int d = 0; d < 256; ++d) ghost[s * 256 + d] = static_cast<uint8_t>((s * 16 + d) & 0xFF);
     const auto background = [](int i) { return static_cast<uint8_t>(1 + (i % kW + i / kW) % 3); };

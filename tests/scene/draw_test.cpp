@@ -202,8 +202,10 @@ TEST_F(DrawTest, PicturesOfEveryKind)
          ".#####....\n#.....#...\n#.....#...\n#.....#...\n.#####....\n..........\n"},
         {"filled ellipse 7 x 5", 5, 0, 0, 6, 4,
          ".#####....\n#######...\n#######...\n#######...\n.#####....\n..........\n"},
+        // Row 1 widens past row 0 (2..5): its left run reaches row 0's left
+        // end (0..2), its right run starts after row 0's right end (6..7).
         {"ellipse 8 x 6", 4, 0, 0, 7, 5,
-         "..####....\n##....##..\n#......#..\n#......#..\n##....##..\n..####....\n"},
+         "..####....\n###...##..\n#......#..\n#......#..\n###...##..\n..####....\n"},
         {"filled ellipse 2 rows high", 5, 1, 1, 6, 2,
          "..........\n.######...\n.######...\n..........\n..........\n..........\n"},
         {"ellipse 1 row high", 4, 1, 1, 6, 1,
@@ -231,8 +233,11 @@ TEST_F(DrawTest, EllipsesTallerThan1024RowsAreNotDrawn)
 
 // A blend table that averages the two colours: opacity level n then lands
 // exactly (n + 1) / 16 of the way from the background to the colour.
+// Replaces the translucency table (built first, so that its building when
+// first read does not replace the test's table).
 void averaging_ghost()
 {
+    ghost_ready();
     for (int p = 0; p < 256; ++p)
         for (int q = 0; q < 256; ++q) ghost[p * 256 + q] = static_cast<uint8_t>((p + q) / 2);
 }
@@ -283,6 +288,7 @@ TEST_F(DrawTest, OpacityFallsBackToTheFirstStepThatChangesThePixel)
         EXPECT_EQ(blend_pixel(c.level, 0, 100), c.expected) << "level " << c.level;
     }
     // A table that never changes the background: every level paints k.
+    ghost_ready();
     for (int i = 0; i < 256 * 256; ++i) ghost[i] = static_cast<uint8_t>(i / 256);
     for (int32_t level = 0; level < 16; ++level) EXPECT_EQ(blend_pixel(level, 9, 200), 200) << level;
 }

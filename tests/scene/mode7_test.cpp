@@ -165,6 +165,30 @@ TEST_F(Mode7Test, StopRemovesTheProcessesNoRunningPlaneShows)
     EXPECT_EQ(mem[screen + status], status_alive);
 }
 
+// The mode change stops the running planes as stop_mode7 does: the
+// processes no running plane shows go with them (a scroll-plane process
+// while no scroll plane runs too); screen processes stay.
+TEST_F(Mode7Test, SetModeRemovesTheProcessesOfTheStoppedPlanes)
+{
+    const int32_t floor = map(8, 8, [](int, int) { return 1; });
+    call("start_mode7", {0, 0, floor, 0, 0, 50});
+    call("start_mode7", {3, 0, floor, 0, 0, 50});
+    const int32_t on_any = add_process(0, 0), on_3 = add_process(0, 0), on_scroll = add_process(0, 0),
+                  screen = add_process(0, 0);
+    mem[on_any + coord_type] = 2;
+    mem[on_3 + coord_type] = 2;
+    mem[on_3 + plane_mask] = 8;
+    mem[on_scroll + coord_type] = 1;
+    call("set_mode", {320240});
+    EXPECT_EQ(im7[0].active, 0);
+    EXPECT_EQ(im7[3].active, 0);
+    EXPECT_EQ(mem[on_any + status], status_free);
+    EXPECT_EQ(mem[on_3 + status], status_free);
+    EXPECT_EQ(mem[on_scroll + status], status_free);
+    EXPECT_EQ(mem[screen + status], status_alive);
+    EXPECT_EQ(mem[camera + status], status_alive);
+}
+
 TEST_F(Mode7Test, TheCameraAngleIsBroughtIntoOneTurn)
 {
     const int32_t floor = map(8, 8, [](int, int) { return 1; });

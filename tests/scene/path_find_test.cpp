@@ -240,3 +240,44 @@ TEST_F(PathFinding, CostIndexGivesTheRoutesOfThePlainWalk)
 }
 
 }  // namespace
+
+namespace {
+
+// The line test walks the cells its samples fall on; sampling every pixel,
+// as the plain walk does, must give the same answers and the same routes,
+// for tiles of one pixel up to large ones and segments in every direction.
+TEST_F(PathFinding, CellWalkOfTheLineTestAgreesWithThePixelWalk)
+{
+    std::mt19937 rng(33);
+    const int32_t tiles[] = {1, 2, 3, 7, 10, 16, 33, 64};
+    for (int round = 0; round < 240; ++round) {
+        const int w = 3 + static_cast<int>(rng() % 40), h = 3 + static_cast<int>(rng() % 40);
+        std::vector<std::string> rows(h, std::string(w, '.'));
+        for (auto& row : rows)
+            for (auto& ch : row)
+                if (rng() % 100 < 12) ch = '#';
+        set_grid(rows);
+        const int32_t t = tiles[rng() % (sizeof tiles / sizeof tiles[0])];
+        const auto coord = [&](int cells) {
+            // Now and then a point just outside the grid (the pixel walk's case).
+            if (rng() % 20 == 0) return static_cast<int32_t>(rng() % 2 ? -1 : t * cells);
+            return static_cast<int32_t>(rng() % (t * cells));
+        };
+        const int32_t px = coord(w), py = coord(h);
+        place(px, py);
+        // A third of the segments run along a row, a third along a column.
+        const int32_t tx = round % 3 == 2 ? px : coord(w), ty = round % 3 == 1 ? py : coord(h);
+        SCOPED_TRACE("round " + std::to_string(round) + ", tile " + std::to_string(t));
+        path_line_by_pixels = true;
+        const int32_t line_pixels = call("path_line", {0, kCode, t, tx, ty});
+        const int32_t found_pixels = call("path_find", {round % 2, 0, kCode, t, tx, ty, kRoute, 400});
+        const std::vector<int32_t> route_pixels = route(found_pixels);
+        path_line_by_pixels = false;
+        EXPECT_EQ(call("path_line", {0, kCode, t, tx, ty}), line_pixels);
+        const int32_t found = call("path_find", {round % 2, 0, kCode, t, tx, ty, kRoute, 400});
+        ASSERT_EQ(found, found_pixels);
+        EXPECT_EQ(route(found), route_pixels);
+    }
+}
+
+}  // namespace

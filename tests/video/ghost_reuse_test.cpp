@@ -64,6 +64,7 @@ TEST_F(GhostReuse, TheKeptTableIsAlwaysTheOneOfThePaletteInUse)
         if (s.start_up) alloc_ghost();
         std::memcpy(paleta, s.palette, sizeof paleta);
         nueva_paleta();
+        ghost_ready();
         EXPECT_TRUE(table() == *s.expected);
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/font.h"
@@ -11,6 +12,7 @@
 #include "lib/builtin_fixture.h"
 #include "video/colors.h"
 #include "render/frame.h"
+#include "render/set_mode.h"
 #include "run/frame_loop.h"
 #include "video/screen.h"
 
@@ -182,6 +184,7 @@ TEST_F(RenderTest, NuevaPaletaMovesTheInkToTheNewWhite)
 
 TEST_F(RenderTest, GhostTableProperties)
 {
+    ghost_ready();   // built when first needed
     for (int d = 0; d < 256; ++d) EXPECT_EQ(ghost[d], d);           // row 0 keeps the target
     for (int c = 0; c < 256; ++c) EXPECT_EQ(ghost[c * 256 + c], c);  // diagonal
     for (int s = 1; s < 256; ++s)
@@ -330,6 +333,93 @@ TEST_F(RenderTest, SetModeWithoutDisplay)
     }
     EXPECT_EQ(mem[layout::num_video_modes], 6);
     EXPECT_EQ(mem[layout::video_modes + 3 * 5 + 2], 376282);
+}
+
+}  // namespace
+
+namespace {
+
+// A mode the buffers, the span table or the size limit cannot hold changes
+// nothing: the size, the buffers and region 0 stay, the result is 0 and
+// stderr says so once per mode number.
+TEST_F(RenderTest, SetModeRefusesSizesTheScreenCannotHold)
+{
+    struct Case {
+        const char* what;
+        int32_t mode;
+        int32_t row_w, row_h;   // a game-written mode-list row for `mode` (0 x 0: none)
+        const char* size;       // as the message gives it
+    };
+    const Case cases[] = {
+        {"negative number", -1, 0, 0, "0 x -1"},
+        {"negative width and height", -320200, 0, 0, "-320 x -200"},
+        {"height 0", 320000, 0, 0, "320 x 0"},
+        {"largest number", 2147483647, 0, 0, "2147483 x 647"},
+        {"wider than a span column", 40000010, 0, 0, "40000 x 10"},
+        {"one past the widest", 32768010, 0, 0, "32768 x 10"},
+        {"area over the limit", 20000900, 0, 0, "20000 x 900"},
+        {"row with a negative width", 777, -5, 10, "-5 x 10"},
+        {"row taller than the span table", 778, 100, 2049, "100 x 2049"},
+        {"row of 65536 x 65536", 779, 65536, 65536, "65536 x 65536"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mem[layout::num_video_modes] = 6;
+        if (c.row_w || c.row_h) {
+            int32_t* row = mem + layout::video_modes + 3 * 6;
+            row[0] = c.row_w;
+            row[1] = c.row_h;
+            row[2] = c.mode;
+            mem[layout::num_video_modes] = 7;
+        }
+        uint8_t* const back = copia;
+        uint8_t* const background = copia2;
+        copia[0] = 9;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(call("set_mode", {c.mode}), 0);
+        EXPECT_EQ(call("set_mode", {c.mode}), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "qora: set_mode(" + std::to_string(c.mode) + "): unsupported screen size " + c.size +
+                           "; the screen stays 320 x 200\n");
+        EXPECT_EQ(vga_an, 320);
+        EXPECT_EQ(vga_al, 200);
+        EXPECT_EQ(copia, back);
+        EXPECT_EQ(copia2, background);
+        EXPECT_EQ(copia[0], 9);
+        EXPECT_EQ(region[0][1], 320);
+        EXPECT_EQ(region[0][3], 200);
+    }
+}
+
+// The largest sizes still accepted work with the partial restore: a span at
+// the right edge of the widest screen and the last row of the tallest.
+TEST_F(RenderTest, SetModeAtTheLimitsRestoresAlongTheEdges)
+{
+    struct Case {
+        int32_t w, h;
+    };
+    const Case cases[] = {{kMaxScreenWidth, 10}, {8192, kScanRows}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        mem[layout::num_video_modes] = 7;
+        int32_t* row = mem + layout::video_modes + 3 * 6;
+        row[0] = c.w;
+        row[1] = c.h;
+        row[2] = 1;
+        ASSERT_EQ(call("set_mode", {1}), 0);
+        ASSERT_EQ(vga_an, c.w);
+        ASSERT_EQ(vga_al, c.h);
+        const size_t last = static_cast<size_t>(c.w) * static_cast<size_t>(c.h) - 1;
+        copia2[last] = 7;
+        copia2[last - 39] = 6;   // the span's first column
+        copia2[last - 40] = 5;   // left of the span: not restored
+        init_volcado();
+        volcado_parcial(c.w - 40, c.h - 1, 100, 5);
+        restore(copia, copia2);
+        EXPECT_EQ(copia[last], 7);
+        EXPECT_EQ(copia[last - 39], 6);
+        EXPECT_EQ(copia[last - 40], 0);
+    }
 }
 
 }  // namespace

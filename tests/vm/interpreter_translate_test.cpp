@@ -147,17 +147,20 @@ TEST_F(Translate, CodeThatWritesItselfIsTranslatedAgain)
         std::vector<int32_t> code;
         int32_t expected;
     };
-    // The loop `while (i < 3) { i++; <write>; }`, whose write changes the
-    // loop's own test once it has run.
-    const auto loop = [](std::vector<int32_t> write) {
-        std::vector<int32_t> c = {op_push_global, kVar, op_push, 3, op_lt, op_jump_false, 0,   // 2000
-                                  op_push, kVar, op_post_inc, op_pop};                           // 2007
+    // The loop `while (i < 3) { i++; <write>; }` (or, with `first`, the
+    // write before the step, so that the step and the jump back run as one
+    // handler), whose write changes the loop's own test once it has run.
+    const auto loop = [](std::vector<int32_t> write, bool first = false) {
+        std::vector<int32_t> c = {op_push_global, kVar, op_push, 3, op_lt, op_jump_false, 0};   // 2000
+        const std::vector<int32_t> step = {op_push, kVar, op_post_inc, op_pop};
+        if (!first) c.insert(c.end(), step.begin(), step.end());
         const size_t written = c.size();
         c.insert(c.end(), write.begin(), write.end());
+        if (first) c.insert(c.end(), step.begin(), step.end());
         c.insert(c.end(), {op_jump, kC});
         c[6] = kC + static_cast<int32_t>(c.size());
         for (size_t k = written; k < c.size(); ++k)
-            if (c[k] == -1) c[k] = c[6];   // -1 in a write stands for the exit
+            if (c[k] == -1 || c[k] == -2) c[k] = c[6] + (c[k] == -2 ? 5 : 0);   // the exit; its `end`
         c.insert(c.end(), {op_push, kOut, op_push_global, kVar, op_store_pop, op_end});
         return c;
     };
@@ -169,11 +172,68 @@ TEST_F(Translate, CodeThatWritesItselfIsTranslatedAgain)
         {"the comparison steps lt, le, ge through add_to", loop({op_push, kC + 4, op_push, op_le - op_lt, op_add_to, op_pop}), 2},
         {"the test becomes a jump to the exit (two cells)",
          loop({op_push2, kC, op_jump, op_store_pop, op_push, kC + 1, op_push, -1, op_store_pop}), 1},
+        {"write first, none made: step, jump and test in one", loop({}, true), 3},
+        {"write first: the comparison becomes le", loop({op_push, kC + 4, op_push, op_le, op_store_pop}, true), 4},
+        {"write first: the bound becomes 5", loop({op_push, kC + 3, op_push, 5, op_store_pop}, true), 5},
+        {"write first: the test reads another cell (65, its own opcode)",
+         loop({op_push, kC + 1, op_push, kC, op_store_pop}, true), 1},
+        {"write first: the test's exit moves past the store of the result",
+         loop({op_push, kC + 6, op_push, -2, op_store_pop}, true), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome o = both(c.code);
         EXPECT_EQ(o.out, c.expected);
+    }
+}
+
+TEST_F(Translate, CountingLoopTurnsRunAsOneHandler)
+{
+    // `v = start; while (v cmp bound) v step;` for each form of the step on
+    // a global and on a local: the step, the jump back and the test become
+    // one handler, and the count comes out as in the plain loop.
+    const int32_t kStep = kVar + 5;
+    struct Case {
+        const char* what;
+        bool local;
+        std::vector<int32_t> step;   // after the push of the address
+        int32_t start, cmp, bound;
+        int first;                   // the handler family expected
+        int32_t end;                 // v after the loop
+    };
+    const Case cases[] = {
+        {"global, post_inc, lt", false, {op_post_inc, op_pop}, 0, op_lt, 10, h_fs_g_inc_eq, 10},
+        {"global, pre_dec, gt", false, {op_pre_dec, op_pop}, 10, op_gt, -3, h_fs_g_dec_eq, -3},
+        {"global, += 3, le", false, {op_push, 3, op_add_to, op_pop}, 1, op_le, 20, h_fk_g_add_eq, 22},
+        {"global, -= 4, ne", false, {op_push, 4, op_sub_to, op_pop}, 40, op_ne, 0, h_fk_g_sub_eq, 0},
+        {"local, pre_inc, ne", true, {op_pre_inc, op_pop}, -5, op_ne, 5, h_fs_l_inc_eq, 5},
+        {"local, post_dec, ge", true, {op_post_dec, op_pop}, 3, op_ge, -2, h_fs_l_dec_eq, -3},
+        {"local, += 7, lt, past the bound", true, {op_push, 7, op_add_to, op_pop}, 0, op_lt, 30, h_fk_l_add_eq, 35},
+        {"local, -= 2, eq (one turn)", true, {op_push, 2, op_sub_to, op_pop}, 6, op_eq, 6, h_fk_l_sub_eq, 4},
+        {"global, += a global (5), lt", false, {op_push_global, kStep, op_add_to, op_pop}, 0, op_lt, 12, h_fg_g_add_eq, 15},
+        {"global, -= a global (5), ge", false, {op_push_global, kStep, op_sub_to, op_pop}, 7, op_ge, 0, h_fg_g_sub_eq, -3},
+        {"local, += a global (5), ne", true, {op_push_global, kStep, op_add_to, op_pop}, -10, op_ne, 10, h_fg_l_add_eq, 10},
+        {"local, -= a global (5), gt", true, {op_push_global, kStep, op_sub_to, op_pop}, 3, op_gt, -1, h_fg_l_sub_eq, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t var = c.local ? 39 : kVar;
+        std::vector<int32_t> code = {op_push, kStep, op_push, 5, op_store_pop,
+                                     c.local ? op_push_local_addr : op_push, var, op_push, c.start, op_store_pop};
+        const int32_t top = kC + static_cast<int32_t>(code.size());
+        code.insert(code.end(), {c.local ? op_push_local : op_push_global, var, op_push, c.bound, c.cmp,
+                                 op_jump_false, 0});
+        const size_t exit = code.size() - 1;
+        code.insert(code.end(), {c.local ? op_push_local_addr : op_push, var});
+        code.insert(code.end(), c.step.begin(), c.step.end());
+        code.insert(code.end(), {op_jump, top});
+        code[exit] = kC + static_cast<int32_t>(code.size());
+        code.insert(code.end(), {op_push, kOut, c.local ? op_push_local : op_push_global, var, op_store_pop, op_end});
+        const int handler = c.first + (c.cmp - op_eq);
+        const int64_t before = translate_count[handler];
+        const Outcome o = both(code);
+        EXPECT_EQ(translate_count[handler], before + 1) << handler_name(handler);
+        EXPECT_EQ(o.out, c.end);
     }
 }
 
@@ -363,13 +423,18 @@ private:
             code_[patch] = here();
             break;
         }
-        case 7: {   // while (g cmp k) { ...; g step }
-            const int32_t g = global();
+        case 7: {   // while (v cmp k) { ...; v step } on a global or a local, step 1 or k
+            const bool on_local = chance(40);
+            const int32_t v = on_local ? local() : global();
             const int32_t top = here();
-            emit({op_push_global, g, op_push, constant(), cmp(), op_jump_false, 0});
+            emit({on_local ? op_push_local : op_push_global, v, op_push, constant(), cmp(), op_jump_false, 0});
             const size_t patch = code_.size() - 1;
             if (depth > 0) statement(depth - 1);
-            emit({op_push, g, step(), op_pop, op_jump, top});
+            emit({on_local ? op_push_local_addr : op_push, v});
+            if (chance(50)) emit({step(), op_pop});
+            else if (chance(50)) emit({op_push, constant(), chance(50) ? op_add_to : op_sub_to, op_pop});
+            else emit({op_push_global, global(), chance(50) ? op_add_to : op_sub_to, op_pop});
+            emit({op_jump, top});
             code_[patch] = here();
             break;
         }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "names.h"
 #include "program.h"
@@ -21,6 +23,25 @@ namespace {
 constexpr int32_t kMaxCells = int32_t{1} << 26;    // a larger image cannot be run anyway
 constexpr int kDefaultStatus = layout::status_alive;
 constexpr int kDefaultSize = 100;                  // percent
+
+// Edits (insertions, deletions, changes, swaps of two neighbours) from a to
+// b, counted no further than `limit` + 1.
+int edit_distance(const std::string& a, const std::string& b, int limit)
+{
+    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+    if (std::abs(n - m) > limit) return limit + 1;
+    std::vector<std::vector<int>> d(static_cast<size_t>(n + 1), std::vector<int>(static_cast<size_t>(m + 1)));
+    for (int i = 0; i <= n; ++i) d[i][0] = i;
+    for (int j = 0; j <= m; ++j) d[0][j] = j;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= m; ++j) {
+            const int change = a[i - 1] == b[j - 1] ? 0 : 1;
+            int v = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) v = std::min(v, d[i - 2][j - 2] + 1);
+            d[i][j] = v;
+        }
+    return d[n][m];
+}
 
 void put_byte(std::vector<int32_t>* cells, int64_t byte_address, uint8_t value)
 {
@@ -102,13 +123,18 @@ Assembly Assembler::run(const std::string& text, const std::string& name)
     parse_text(text, name, 0);
     close_process();
     const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
-    if (errors_.empty()) {
-        try {
-            layout();
-        } catch (const Error&) {
-        }
+    // The statements that parsed are laid out and emitted even after syntax
+    // errors, so that one run reports the unknown names too. Whether each
+    // process has its code is asked only when nothing else was wrong: a
+    // dropped or unfinished statement would make it look empty.
+    try {
+        layout();
+    } catch (const Error&) {
     }
-    if (errors_.empty()) emit();
+    if (laid_out_) {
+        emit();
+        if (errors_.empty()) check_processes();
+    }
     if (errors_.empty()) {
         loc_ = Loc{0, lines};
         try {
@@ -117,6 +143,15 @@ Assembly Assembler::run(const std::string& text, const std::string& name)
         } catch (const Error&) {
         }
     }
+    // In source order: the errors found while laying out and emitting come
+    // after those of the parse; each file's keep their line order.
+    std::vector<std::string> file_order;
+    for (const auto& e : errors_)
+        if (std::find(file_order.begin(), file_order.end(), e.file) == file_order.end()) file_order.push_back(e.file);
+    const auto rank = [&](const Diagnostic& e) {
+        return std::pair(std::find(file_order.begin(), file_order.end(), e.file) - file_order.begin(), e.line);
+    };
+    std::stable_sort(errors_.begin(), errors_.end(), [&](const Diagnostic& x, const Diagnostic& y) { return rank(x) < rank(y); });
     out_.errors = errors_;
     out_.ok = errors_.empty();
     if (!out_.ok) return std::move(out_);
@@ -209,7 +244,6 @@ void Assembler::emit()
                 fail("cell " + std::to_string(at) + " is outside the image data (9.." + std::to_string(code_end_ - 1) + ")");
             for (int64_t i = 0; i < n; ++i) cells_[at + i] = eval_cell(s.values[i], s.scope, -1, s.loc);
         });
-    check_processes();
 }
 
 void Assembler::emit_template()
@@ -444,6 +478,39 @@ int Assembler::find_symbol(const std::string& name, int scope) const
     return it == globals_.end() ? -1 : it->second;
 }
 
+std::string Assembler::suggestion(const std::string& name, int scope) const
+{
+    // Near enough: a quarter of the name's length in edits, at least one.
+    const int limit = std::max<int>(1, static_cast<int>(name.size()) / 4);
+    const bool label = !name.empty() && name[0] == '.';
+    std::set<std::string> nearest;
+    int best = limit + 1;
+    const auto consider = [&](const std::string& known) {
+        if (known.empty() || (known[0] == '.') != label) return;
+        const int d = edit_distance(name, known, limit);
+        if (d > limit || d > best) return;
+        if (d < best) nearest.clear();
+        best = d;
+        nearest.insert(known);
+    };
+    if (scope >= 0)
+        for (const auto& entry : processes_[scope].names) consider(entry.first);
+    if (!label) {
+        for (const auto& entry : globals_) consider(entry.first);
+        for (const char* b : fname) consider(b);
+    }
+    if (nearest.empty()) return {};
+    std::string text = "; did you mean ";
+    int k = 0;
+    const int shown = std::min<int>(static_cast<int>(nearest.size()), 3);
+    for (const std::string& n : nearest) {
+        if (k == shown) break;
+        text += (k == 0 ? "" : k == shown - 1 ? " or " : ", ") + n;
+        ++k;
+    }
+    return text + "?";
+}
+
 int64_t Assembler::symbol_value(int index, bool entry)
 {
     Symbol& s = symbols_[index];
@@ -492,13 +559,13 @@ int64_t Assembler::eval(const ExprP& e, int scope, int64_t here, bool entry)
         if (sym < 0) {
             if (builtin_code(e->text.c_str()) >= 0)
                 fail(e->text + " is a built-in: its name works as the operand of call_builtin");
-            fail("unknown name " + e->text);
+            fail("unknown name " + e->text + suggestion(e->text, scope));
         }
         return symbol_value(sym, entry);
     }
     case Expr::Kind::LocalLabel: {
         const int sym = scope >= 0 ? find_symbol("." + e->text, scope) : -1;
-        if (sym < 0) fail("unknown local label ." + e->text);
+        if (sym < 0) fail("unknown local label ." + e->text + suggestion("." + e->text, scope));
         return symbol_value(sym, false);
     }
     case Expr::Kind::Neg: return static_cast<int64_t>(0 - static_cast<uint64_t>(eval(e->a, scope, here)));

@@ -146,6 +146,9 @@ private:
     int64_t eval_const(const ExprP& e, Loc loc);   // pass 1: numbers and constants only
     int64_t symbol_value(int sym, bool entry);
     int find_symbol(const std::string& name, int scope) const;
+    // " did you mean A, B or C?" for an unknown name (a local label when it
+    // starts with '.'): the known names nearest to it, or "".
+    std::string suggestion(const std::string& name, int scope) const;
     int32_t eval_cell(const ExprP& e, int scope, int64_t here, Loc loc, bool entry = false);
     std::vector<int32_t> var_cells(const VarDecl& v, int scope);
     void check_processes();

@@ -102,10 +102,21 @@ std::string read_bdf(const std::string& text, Font* out)
 {
     std::istringstream in(text);
     std::string line, word;
-    if (!std::getline(in, line) || line.rfind("STARTFONT", 0) != 0) return "not a BDF font (no STARTFONT)";
+    // Comments and blank lines may come before STARTFONT.
+    int line_no = 0;
+    bool started = false;
+    while (!started && std::getline(in, line)) {
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line.rfind("COMMENT", 0) == 0) continue;
+        if (line.rfind("STARTFONT", 0) != 0) break;
+        started = true;
+    }
+    if (!started) return "not a BDF font (no STARTFONT)";
     Font f;
     f.palette[3] = f.palette[4] = f.palette[5] = 252;   // colour 1 white, the rest black
-    int ascent = -1, box_h = 0, box_y = 0, line_no = 1, glyphs = 0;
+    int ascent = -1, box_h = 0, box_y = 0, glyphs = 0;
     BdfChar c;
     bool in_char = false, in_bitmap = false;
     while (std::getline(in, line)) {

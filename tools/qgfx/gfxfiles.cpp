@@ -116,7 +116,8 @@ std::string sniff(const std::vector<uint8_t>& b)
         if (has_magic(b, kind)) return kind;
     static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (b.size() >= 8 && std::memcmp(b.data(), png, 8) == 0) return "png";
-    if (b.size() >= kPcxHeader && b[2] == 1 && b[3] == 8 && b[65] == 1) return "pcx";
+    // A PCX header starts with 10; one the game loads may start otherwise.
+    if (b.size() >= kPcxHeader && (b[0] == 10 || (b[2] == 1 && b[3] == 8 && b[65] == 1))) return "pcx";
     return {};
 }
 

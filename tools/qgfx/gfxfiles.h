@@ -61,8 +61,9 @@ std::vector<uint8_t> write_png(const Image& image, std::string* error);
 // The last member with that code, as the game finds it; null when none.
 const Image* find_member(const Fpg& fpg, int code);
 
-// The kind of a file from its first seven bytes: "fpg", "map", "pal", "pcx"
-// (the PCX test of the loader), "png" or "" when unknown.
+// The kind of a file from its first bytes: "fpg", "map", "pal", "pcx" (a
+// PCX header's 10 first, or the PCX test of the loader), "png" or "" when
+// unknown.
 std::string sniff(const std::vector<uint8_t>& bytes);
 
 }  // namespace qgfx

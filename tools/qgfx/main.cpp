@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/tool.h"
 #include "fontfiles.h"
 #include "fpglist.h"
 #include "gfxfiles.h"
@@ -20,7 +21,7 @@ const char* const kUsage =
     "usage: qgfx convert IN OUT\n"
     "       qgfx fpg OUT.fpg LIST\n"
     "       qgfx --list FILE\n"
-    "       qgfx --help\n"
+    "       qgfx --help | --version\n"
     "\n"
     "convert turns IN into OUT by their extensions: .png, .map, .pcx and .pal\n"
     "both ways, and GAME.fpg:CODE for one graphic of a collection (GAME.fpg alone\n"
@@ -350,6 +351,7 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (args.size() == 1 && args[0] == "--version") return tool::print_version("qgfx");
     if (args.size() == 2 && args[0] == "--list") return list_file(args[1]);
     if (args.size() == 3 && args[0] == "convert") return convert(args[1], args[2]);
     if (args.size() == 3 && args[0] == "fpg") return build_fpg(args[1], args[2]);
