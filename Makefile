@@ -113,7 +113,7 @@ bench: build
 # compiled from Debian's source package into $(WEB)/zlib.
 web-deps:
 	@scripts/install-deps web
-	@$(WEB_ENV) scripts/web-zlib $(WEB)
+	@$(WEB_ENV) scripts/web-libs $(WEB)
 
 $(WEB)/build.ninja: | web-deps
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB) -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -131,15 +131,16 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 # The demo and the program tests in headless Chromium, against the desktop
 # build's qasm and qora.
 web-test: web web/node_modules/.installed $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target qora qasm examples
+	cmake --build $(BUILD) -j $(JOBS) --target qora qasm demo_game
 	node web/test/run-tests.js --web $(WEB) --native $(BUILD)
 
-# Serves the page with the demo game on 127.0.0.1 and prints its address.
-WEB_DEMO_FILES = demo.fpg small.fnt big.fnt coin.wav hit.wav zap.wav hum.wav song.ogg
+# Serves the page with the example game on 127.0.0.1 and prints its address.
+WEB_DEMO_FILES = demo.fpg song.ogg small.fnt big.fnt coin.wav hit.wav zap.wav hum.wav
 web-demo: web $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target examples
-	cd $(BUILD)/examples/demo && cp demo.qor $(WEB_DEMO_FILES) $(abspath $(WEB))/
-	node web/serve.js $(WEB) $(WEB_PORT) demo.qor "$$(echo $(WEB_DEMO_FILES) | tr ' ' ,)"
+	cmake --build $(BUILD) -j $(JOBS) --target demo_game
+	mkdir -p $(WEB)/demo
+	cd $(BUILD)/examples/demo && cp demo.qor $(WEB_DEMO_FILES) $(CURDIR)/$(WEB)/demo/
+	node web/serve.js $(WEB) $(WEB_PORT) demo/demo.qor $(addprefix demo/,$(WEB_DEMO_FILES))
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-release $(BUILD)-switch $(WEB)

@@ -1,7 +1,7 @@
 // The page around the run-time: it fetches the game named in the address
-// (qora.html?game=demo.qor&files=a.fpg,b.fnt&args=one,two&env=NAME=VALUE), or
-// takes the files
-// dropped onto it (a compiled game and its data files, or a bundled game),
+// (qora.html?game=demo.qor&files=a.fpg,b.fnt&args=one,two&env=NAME=VALUE, and
+// opts=--frames,300,--hash,h.txt for the run-time's own options), or takes
+// the files dropped onto it (a compiled game and its data files, or a bundled game),
 // puts them into the in-memory file system (folder /game, the working
 // directory), starts the run-time, shows its output under the canvas, keeps
 // the canvas scaled by a whole factor, and offers the files the game wrote
@@ -140,7 +140,7 @@
       FS.writeFile('/qora', bundle.bytes);
       argv = args;
     } else if (game) {
-      argv = [game].concat(args);
+      argv = splitList(params.get('opts')).concat([game], args);
     } else {
       show('No compiled game (.qor) among the files.', true);
       return;

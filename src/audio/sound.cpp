@@ -28,14 +28,21 @@ bool mixer_held = false;
 int mixer_channels = 0;
 std::atomic<int> mixer_frame_values{0};
 
-// The desktop's mixer; the browser build has its own (sound_web.cpp).
+// Why the last LoadSound or LoadSong refused a file of a format it knows
+// (for the stderr line the built-ins print); empty when it did not.
+std::string load_refusal;
+
+namespace {
+constexpr auto relaxed = std::memory_order_relaxed;
+}  // namespace
+
+// The desktop's mixer; the browser build has its own (sound_web.cpp), which
+// shares the frequency effect below.
 #if !defined(QORA_WEB)
 namespace {
 
 bool sound_started = false;      // InitSound ran
 bool sdl_audio_started = false;  // InitSound's own start of SDL's audio part
-
-constexpr auto relaxed = std::memory_order_relaxed;
 
 // Holds SDL's audio lock for a scope: the mixer thread does not run while
 // it is held. Never held across file reading.
@@ -177,10 +184,6 @@ void sound_reset()
 }
 
 namespace {
-
-// Why the last LoadSound or LoadSong refused a file of a format it knows
-// (for the stderr line the built-ins print); empty when it did not.
-std::string load_refusal;
 
 int store_sound(int slot, Mix_Chunk* chunk, int32_t loop)
 {
@@ -344,6 +347,8 @@ int IsPlayingSound(int32_t channel)
     return Mix_Playing(channel);
 }
 
+#endif  // !QORA_WEB
+
 void freqEffect(int chan, void* stream, int len, void* udata)
 {
     (void)udata;
@@ -403,6 +408,8 @@ bool sound_values(int32_t sound, const int16_t** values, std::size_t* count)
     *count = sonido[sound].chunk->alen / 2;
     return true;
 }
+
+#if !defined(QORA_WEB)
 
 int LoadSong(const uint8_t* bytes, std::size_t length, int32_t loop)
 {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct Mix_Chunk;
 struct _Mix_Music;
@@ -55,6 +56,7 @@ struct Cancion {
 extern Sonido sonido[sound_slots];
 extern Channel channels[channel_room];
 extern Cancion cancion[song_slots];
+extern std::string load_refusal;       // why the last load refused a known format; "" when it did not
 extern bool audio_open;                // the output device is open
 extern int mixer_channels;             // channels of the mixer (0 when closed)
 extern std::atomic<int> mixer_frame_values;   // 16-bit values per output frame (0 when closed)

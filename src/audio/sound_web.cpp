@@ -4,7 +4,8 @@
 // 1024-frame buffers), the way the desktop's mixer does it: each channel
 // takes its piece of the buffer as the mixer walks through its sound (the
 // sound looping for ever), the frequency effect replaces that piece by the
-// sound stepped at the channel's speed (audio/resample.h), and the piece is
+// sound stepped at the channel's speed (freqEffect, the desktop's own), and
+// the piece is
 // added to the output at the channel's volume (volume / 2, at most 128, out
 // of 128), clipped to 16 bits. Songs go to the browser's own decoder through
 // the page's SDL music calls.
@@ -21,7 +22,6 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/resample.h"
 #include "audio/wav.h"
 
 namespace {
@@ -74,39 +74,6 @@ void halt_done_channels()
         if (channels[ch].done.load(relaxed)) halt(ch);
 }
 
-// The frequency effect on `bytes` bytes of channel `ch`'s piece.
-void effect(int ch, int16_t* out, int bytes)
-{
-    Channel& c = channels[ch];
-    const int frames = bytes / kFrameBytes;
-    int32_t f = c.freq.load(relaxed);
-    if (f > sound_freq_max) {
-        f = sound_freq_max;
-        c.freq.store(f, relaxed);
-    } else if (f < 0) {
-        f = 0;
-        c.freq.store(f, relaxed);
-    }
-    const int32_t s = c.sound.load(relaxed);
-    const Mix_Chunk* chunk = s >= 0 && s < sound_slots ? sonido[s].chunk : nullptr;
-    if (!chunk || c.done.load(relaxed)) {
-        std::memset(out, 0, static_cast<std::size_t>(bytes));
-        return;
-    }
-    const int32_t n = static_cast<int32_t>(chunk->alen / kFrameBytes);
-    int32_t p = c.pos.load(relaxed);
-    const StepResult r = step_frames(reinterpret_cast<const int16_t*>(chunk->abuf), n, p,
-                                     static_cast<float>(f) / 256.0f, out, frames, kChannels);
-    p += r.advance;
-    if (p >= n) {
-        if (sonido[s].loop == 1)
-            p = 0;
-        else
-            c.done.store(1, relaxed);
-    }
-    c.pos.store(p, relaxed);
-}
-
 // Adds `bytes` bytes of `src` to `dst` at `volume` out of 128.
 void mix_into(int16_t* dst, const int16_t* src, int bytes, int volume)
 {
@@ -129,7 +96,7 @@ void mix_channel(int ch, uint8_t* stream, int len)
         if (m.left == 0) m.left = chunk->alen;   // the sound loops for ever
         int part = len - index;
         if (static_cast<uint32_t>(part) > m.left) part = static_cast<int>(m.left);
-        effect(ch, piece.data(), part);
+        freqEffect(ch, piece.data(), part, nullptr);
         mix_into(reinterpret_cast<int16_t*>(stream + index), piece.data(), part, m.volume);
         m.left -= static_cast<uint32_t>(part);
         index += part;
@@ -154,6 +121,7 @@ Mix_Chunk* convert(const uint8_t* bytes, std::size_t length, const char** refusa
     }
     if (info.format != 1 || (info.bits != 8 && info.bits != 16)) {
         *refusal = "only 8-bit and 16-bit PCM sounds play in the browser";
+        load_refusal = *refusal;
         return nullptr;
     }
     const uint64_t sample_bytes = info.bits / 8;
@@ -217,21 +185,33 @@ void InitSound()
         Mix_OpenAudio(kRate, AUDIO_S16LSB, kChannels, 1024);
         audio_open = true;
         mixer_channels = kMixerChannels;
+        mixer_frame_values.store(kChannels, relaxed);
         SDL_PauseAudio(0);
     }
     // The browser decodes the songs: these are the formats it takes.
     std::printf("FLAC MP3 OGG \n");
 }
 
+void StopSound()
+{
+    if (!audio_open) return;
+    for (int ch = 0; ch < kMixerChannels; ++ch) halt(ch);
+    Mix_HaltMusic();
+}
+
+// The page's mixer runs between frames on the page's one thread: nothing
+// to hold at the end.
+void hold_mixer_at_exit() {}
+
 void CloseSound()
 {
     if (audio_open) {
-        for (int ch = 0; ch < kMixerChannels; ++ch) halt(ch);
-        Mix_HaltMusic();
+        StopSound();
         SDL_CloseAudio();
     }
     audio_open = false;
     mixer_channels = 0;
+    mixer_frame_values.store(0, relaxed);
     sound_started = false;
 }
 
@@ -250,6 +230,13 @@ void sound_reset()
 
 int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
 {
+    load_refusal.clear();
+    if (compressed_audio_kind(bytes, length)) {
+        // The page's SDL decodes such audio only as music.
+        load_refusal = "compressed audio plays only as a song in the browser";
+        std::printf("Mix_LoadWAV: %s\n", load_refusal.c_str());
+        return -1;
+    }
     int slot = 0;
     while (slot < sound_slots && sonido[slot].used) ++slot;
     if (slot == sound_slots) return -1;
@@ -267,9 +254,13 @@ int LoadSound(const uint8_t* bytes, std::size_t length, int32_t loop)
         std::memcpy(work, bytes, length);
         wav_cut_data(work, length);
     }
-    const std::size_t image = r == 1 ? length : length + wav_header_size;
-    const char* refusal = audio_open ? wav_sound_refusal(work, image) : "sound is off";
-    Mix_Chunk* chunk = refusal ? nullptr : convert(work, image, &refusal);
+    // 24- and 32-bit and float samples are taken as 16-bit PCM.
+    std::vector<uint8_t> wide;
+    const bool widened = r == 1 && wav_to_pcm16(work, length, &wide);
+    const uint8_t* image = widened ? wide.data() : work;
+    const std::size_t image_len = widened ? wide.size() : r == 1 ? length : length + wav_header_size;
+    const char* refusal = audio_open ? wav_sound_refusal(image, image_len) : "sound is off";
+    Mix_Chunk* chunk = refusal ? nullptr : convert(image, image_len, &refusal);
     std::free(work);
     if (!chunk) {
         std::printf("Mix_LoadWAV: %s\n", refusal);
@@ -337,24 +328,9 @@ int IsPlayingSound(int32_t channel)
     return n;
 }
 
-void freqEffect(int chan, void* stream, int len, void*)
-{
-    if (chan >= 0 && chan < kMixerChannels)
-        effect(chan, static_cast<int16_t*>(stream), len);
-    else
-        std::memset(stream, 0, static_cast<std::size_t>(len));
-}
-
-bool sound_values(int32_t sound, const int16_t** values, std::size_t* count)
-{
-    if (sound < 0 || sound >= sound_slots || !sonido[sound].chunk) return false;
-    *values = reinterpret_cast<const int16_t*>(sonido[sound].chunk->abuf);
-    *count = sonido[sound].chunk->alen / 2;
-    return true;
-}
-
 int LoadSong(const uint8_t* bytes, std::size_t length, int32_t loop)
 {
+    load_refusal.clear();
     if (!audio_open) {
         std::printf("Mix_LoadMUS: sound is off\n");
         return -1;

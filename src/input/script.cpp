@@ -81,7 +81,7 @@ bool to_sdl_event(const ScriptEvent& s, const HeldModifiers& held, SDL_Event* ev
             ev->key.keysym.unicode = static_cast<Uint16>(ascii);
         } else {
             ev->key.keysym.unicode = 0xFFFF;
-            ev->key.keysym.scancode = static_cast<Uint8>(ascii);
+            ev->key.keysym.scancode = static_cast<decltype(ev->key.keysym.scancode)>(ascii);
         }
         return true;
     }

@@ -249,6 +249,7 @@ void start_headless()
 // At exit, after the sound's exit handler: SDL's subsystems end, except an
 // audio device the mixer holds (closing it would wait for the mixer's
 // thread, which waits for the lock the hold keeps).
+#if !defined(QORA_WEB)
 void quit_sdl()
 {
     if (mixer_held)
@@ -256,6 +257,7 @@ void quit_sdl()
     else
         SDL_Quit();
 }
+#endif
 
 void start_sdl()
 {

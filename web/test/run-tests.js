@@ -15,6 +15,7 @@ const { execFileSync, spawnSync } = require('child_process');
 const { serve } = require('./server');
 const programs = require('./programs');
 const { readMap } = require('./map');
+const { readPng } = require('./png');
 
 const root = path.resolve(__dirname, '..', '..');
 
@@ -127,19 +128,42 @@ function expectClean(r, failures) {
   for (const e of r.consoleErrors) failures.push('console error: ' + e);
 }
 
-// The demo game as the desktop build made it, with its assets, for 90 frames
-// (its argument): the same closing line and status on the page.
-test('demo', async () => {
+// The demo game with its assets, 120 frames in the deterministic mode, on
+// the page and on the desktop: the same output, the same hash of every frame
+// (pixels and shown palette), the same capture of the last frame, and the
+// canvas showing that frame.
+test('demo: frames equal the desktop run', async () => {
+  const frames = 120;
+  const made = path.join(nativeDir, 'examples', 'demo');
   const dir = path.join(work, 'demo');
   fs.mkdirSync(dir);
-  const built = path.join(nativeDir, 'examples', 'demo');
-  const assets = ['demo.fpg', 'small.fnt', 'big.fnt', 'coin.wav', 'hit.wav', 'zap.wav', 'hum.wav', 'song.ogg'];
-  for (const f of ['demo.qor', ...assets]) fs.copyFileSync(path.join(built, f), path.join(dir, f));
-  const native = nativeRun(dir, ['demo.qor', '90']);
-  const r = await runOnPage(dir, { game: 'demo.qor', files: assets.join(','), args: '90' }, { timeout: 60000 });
+  const files = ['demo.fpg', 'song.ogg', 'small.fnt', 'big.fnt', 'coin.wav', 'hit.wav', 'zap.wav', 'hum.wav'];
+  for (const f of ['demo.qor', ...files]) fs.copyFileSync(path.join(made, f), path.join(dir, f));
+  const opts = ['--frames', String(frames), '--hash', 'hash.txt', '--capture', 'shots', '--capture-every', String(frames)];
+  const native = nativeRun(dir, [...opts, 'demo.qor']);
+  const shotName = path.join('shots', String(frames).padStart(6, '0') + '.png');
+  const nativeHash = fs.readFileSync(path.join(dir, 'hash.txt'), 'latin1');
+  const nativeShot = fs.readFileSync(path.join(dir, shotName));
+  const r = await runOnPage(dir, { game: 'demo.qor', files: files.join(','), opts: opts.join(',') }, { timeout: 120000 });
   const failures = [];
   if (r.stdout !== native.stdout) failures.push(`output ${JSON.stringify(r.stdout)}, the desktop's ${JSON.stringify(native.stdout)}`);
   if (r.status !== native.status) failures.push(`status ${r.status}, the desktop's ${native.status}`);
+  const hash = (await pageFile(r.page, 'hash.txt')).toString('latin1');
+  if (hash.split('\n').length !== frames + 1) failures.push(`${hash.split('\n').length - 1} frame hashes, not ${frames}`);
+  const a = hash.split('\n'), b = nativeHash.split('\n');
+  const first = a.findIndex((line, i) => line !== b[i]);
+  if (first >= 0 || a.length !== b.length) failures.push(`frame hashes differ from frame ${first + 1}: ${a[first]} / ${b[first]}`);
+  const shot = await pageFile(r.page, shotName.split(path.sep).join('/'));
+  if (!shot.equals(nativeShot)) failures.push('the capture of frame ' + frames + ' differs from the desktop\'s');
+  const png = readPng(nativeShot);
+  const px = await canvasPixels(r.page);
+  if (px.width !== png.width || px.height !== png.height) failures.push(`canvas ${px.width}x${px.height}, capture ${png.width}x${png.height}`);
+  else {
+    let wrong = -1;
+    for (let i = 0; i < png.width * png.height && wrong < 0; ++i)
+      for (let k = 0; k < 3; ++k) if (px.data[4 * i + k] !== png.palette[3 * png.pixels[i] + k]) wrong = i;
+    if (wrong >= 0) failures.push(`canvas pixel (${wrong % png.width}, ${Math.floor(wrong / png.width)}) differs from the desktop's capture`);
+  }
   expectClean(r, failures);
   await r.page.close();
   return failures;
