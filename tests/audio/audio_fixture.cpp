@@ -93,13 +93,29 @@ std::vector<int16_t> AudioFixture::stop_capture()
     return out;
 }
 
-bool AudioFixture::wait_silent(int32_t channel, int ms)
+namespace {
+
+// Polls `playing` every 5 ms (of mixing, while capturing) for `ms`.
+template <typename Playing>
+bool wait_for_end(AudioFixture& fixture, int ms, Playing playing)
 {
     for (int t = 0; t < ms; t += 5) {
-        if (call("is_playing_sound", {channel}) == 0) return true;
-        sleep_ms(5);
+        if (!playing()) return true;
+        fixture.sleep_ms(5);
     }
     return false;
+}
+
+}  // namespace
+
+bool AudioFixture::wait_silent(int32_t channel, int ms)
+{
+    return wait_for_end(*this, ms, [&] { return call("is_playing_sound", {channel}) != 0; });
+}
+
+bool AudioFixture::wait_song_end(int ms)
+{
+    return wait_for_end(*this, ms, [&] { return call("is_playing_song", {}) != 0; });
 }
 
 void AudioFixture::sleep_ms(int ms)

@@ -33,6 +33,8 @@ public:
 
     // Waits until is_playing_sound(channel) is 0; false after `ms`.
     bool wait_silent(int32_t channel, int ms);
+    // Waits until is_playing_song() is 0; false after `ms`.
+    bool wait_song_end(int ms);
     // Lets `ms` milliseconds pass; while capturing, also waits (within a
     // generous bound) until the disk driver has written the buffers that
     // many milliseconds stand for at its pace, so a loaded machine that

@@ -32,14 +32,6 @@ public:
         testing::internal::GetCapturedStdout();
         return s;
     }
-    bool wait_song_end(int ms)
-    {
-        for (int t = 0; t < ms; t += 5) {
-            if (call("is_playing_song", {}) == 0) return true;
-            sleep_ms(5);
-        }
-        return false;
-    }
     // An OGG made from a WAV song by the encoder, or false when there is none.
     bool make_ogg(const std::string& name, int16_t level)
     {
