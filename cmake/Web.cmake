@@ -29,7 +29,8 @@ add_dependencies(qora qora_web_texts)
 
 set(QORA_WEB_SHELL ${CMAKE_SOURCE_DIR}/web/shell.html)
 set_target_properties(qora PROPERTIES SUFFIX ".html")
-set_property(TARGET qora APPEND PROPERTY LINK_DEPENDS ${QORA_WEB_SHELL} ${QORA_WEB_TEXTS})
+set_property(TARGET qora APPEND PROPERTY LINK_DEPENDS ${QORA_WEB_SHELL} ${QORA_WEB_TEXTS}
+    ${CMAKE_SOURCE_DIR}/web/asyncify-remove.json)
 target_link_options(qora PRIVATE
     # The frame wait is an asynchronous sleep; the interpreter's loop never
     # waits, so it is left out of the instrumentation (its speed).

@@ -61,7 +61,7 @@ async function main() {
     '--disable-sync', '--no-first-run', '--disable-quic'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || 'chromium',
+    executablePath: process.env.CHROMIUM || execFileSync('bash', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(),
     args,
     headless: true,
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
