@@ -59,6 +59,7 @@ async function main() {
   const mount = server.mount(work);
   const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-first-run', '--disable-quic'];
+  if (process.env.BENCH_JS_FLAGS) args.push('--js-flags=' + process.env.BENCH_JS_FLAGS);
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || execFileSync('bash', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(),
