@@ -29,7 +29,8 @@ add_dependencies(qora qora_web_texts)
 
 set(QORA_WEB_SHELL ${CMAKE_SOURCE_DIR}/web/shell.html)
 set_target_properties(qora PROPERTIES SUFFIX ".html")
-set_property(TARGET qora APPEND PROPERTY LINK_DEPENDS ${QORA_WEB_SHELL} ${QORA_WEB_TEXTS})
+set_property(TARGET qora APPEND PROPERTY LINK_DEPENDS ${QORA_WEB_SHELL} ${QORA_WEB_TEXTS}
+    ${CMAKE_SOURCE_DIR}/web/asyncify-remove.json)
 target_link_options(qora PRIVATE
     # The frame wait is an asynchronous sleep; the interpreter's loop never
     # waits, so it is left out of the instrumentation (its speed).
@@ -43,7 +44,11 @@ target_link_options(qora PRIVATE
     "SHELL:--embed-file ${QORA_WEB_TEXTS}@/qora")
 
 # The page's script and style beside it.
+set(QORA_WEB_PAGE_FILES)
 foreach(f qora-page.js qora-page.css)
-    add_custom_command(TARGET qora POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} VERBATIM)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${f}
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f}
+        DEPENDS ${CMAKE_SOURCE_DIR}/web/${f} VERBATIM)
+    list(APPEND QORA_WEB_PAGE_FILES ${CMAKE_BINARY_DIR}/${f})
 endforeach()
+add_custom_target(qora_web_page ALL DEPENDS ${QORA_WEB_PAGE_FILES})

@@ -145,11 +145,6 @@
       show('No compiled game (.qor) among the files.', true);
       return;
     }
-    // Settings of the run-time (README "Settings"): env=NAME=VALUE,...
-    for (const pair of splitList(params.get('env'))) {
-      const eq = pair.indexOf('=');
-      if (eq > 0) Module.ENV[pair.slice(0, eq)] = pair.slice(eq + 1);
-    }
     state.started = true;
     document.getElementById('drop').hidden = true;
     setStatus('running ' + (bundle ? baseName(bundle.name) : game));
@@ -207,6 +202,14 @@
     printErr: (text) => logLine('stderr', text),
     qoraToggleFullscreen: toggleFullscreen,
     onRuntimeInitialized: startFromAddress,
+    // Settings of the run-time (README "Settings"): env=NAME=VALUE,...; the
+    // environment is read once, before the run-time's own start-up.
+    preRun: [() => {
+      for (const pair of splitList(params.get('env'))) {
+        const eq = pair.indexOf('=');
+        if (eq > 0) Module.ENV[pair.slice(0, eq)] = pair.slice(eq + 1);
+      }
+    }],
     qoraEnded: (status) => ended(status),
     onExit: (status) => ended(status),
 

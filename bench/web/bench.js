@@ -59,9 +59,10 @@ async function main() {
   const mount = server.mount(work);
   const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-first-run', '--disable-quic'];
+  if (process.env.BENCH_JS_FLAGS) args.push('--js-flags=' + process.env.BENCH_JS_FLAGS);
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || 'chromium',
+    executablePath: process.env.CHROMIUM || execFileSync('bash', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(),
     args,
     headless: true,
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
@@ -76,6 +77,22 @@ async function main() {
       times[p].web.push(w.ms);
       if (p !== 'empty') times[p].out.add(n.out).add(w.out);
     }
+  }
+  // The demo game at its own pace (30 frames a second) for 300 frames, with
+  // its assets: how long the page takes against the 10 s the frames are due in.
+  const demoDir = path.join(path.dirname(qasm), '..', '..', 'examples', 'demo');   // BUILD/examples/demo
+  let demoLine = 'demo: skipped (no build/examples/demo)';
+  if (fs.existsSync(path.join(demoDir, 'demo.qor'))) {
+    const files = ['demo.fpg', 'song.ogg', 'small.fnt', 'big.fnt', 'coin.wav', 'hit.wav', 'zap.wav', 'hum.wav'];
+    const demoMount = server.mount(demoDir);
+    const page = await browser.newPage();
+    await page.goto(`${server.url}qora.html?game=${demoMount}demo.qor&files=${files.map((f) => demoMount + f).join(',')}` +
+      `&args=300&env=QORA_SKIP_SPLASH=1`);
+    await page.waitForFunction(() => window.qoraState && window.qoraState.exited, { timeout: 120000, polling: 100 });
+    const ms = await page.evaluate(() => window.qoraState.endedAt - window.qoraState.startedAt);
+    await page.close();
+    demoLine = `demo: 300 frames at 30 a second (due in 10.0 s) took ${(ms / 1000).toFixed(1)} s on the page ` +
+      `(${(300 / (ms / 1000)).toFixed(1)} frames a second, up to 2 of 3 presentations may be skipped)`;
   }
   await browser.close();
   server.close();
@@ -92,6 +109,7 @@ async function main() {
     const same = times[p].out.size === 1 ? [...times[p].out][0] : 'DIFFERS: ' + [...times[p].out].join(' / ');
     console.log(`${p.padEnd(12)} ${n.toFixed(0).padStart(10)} ${w.toFixed(0).padStart(9)} ${(w / n).toFixed(2).padStart(16)}   ${same}`);
   }
+  console.log(demoLine);
   const wasm = fs.readFileSync(path.join(webDir, 'qora.wasm'));
   const gz = require('zlib').gzipSync(wasm, { level: 9 });
   console.log(`qora.wasm: ${wasm.length} bytes, ${gz.length} gzipped`);
