@@ -215,6 +215,7 @@ void compose_frame()
 
 void palette_step()
 {
+    flush_deferred_palette();
     int32_t& fade_active = mem[layout::fade_active];
     if (now_dacout_r != dacout_r || now_dacout_g != dacout_g || now_dacout_b != dacout_b) {
         set_paleta();

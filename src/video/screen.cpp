@@ -41,6 +41,7 @@ SDL_Surface* vga = nullptr;   // the display surface, 8 bits per pixel
 FILE* vout = nullptr;         // the video log
 bool mode_set_once = false;   // the first mode set shows the splash
 uint8_t shown_palette[768];   // the palette last uploaded
+bool palette_deferred = false;  // shown_palette is not on the display yet
 
 // The log stops taking per-frame lines past this size, so a long run does
 // not fill the disk; mode sets and failures are always logged.
@@ -287,6 +288,7 @@ void madewith()
 
 void set_dac(const uint8_t* shown)
 {
+    palette_deferred = false;
     if (shown != shown_palette) std::memcpy(shown_palette, shown, sizeof shown_palette);
     if (splashtime > 0 || !vga) return;
     SDL_Color colours[256];
@@ -295,6 +297,17 @@ void set_dac(const uint8_t* shown)
                       static_cast<uint8_t>(shown_palette[3 * i + 2] * 4), 0};
     if (SDL_SetPalette(vga, 3, colours, 0, 256) == 0) vlog("Failed to set palette :(\n");
     if (vout) std::fflush(vout);
+}
+
+void set_dac_deferred(const uint8_t* shown)
+{
+    std::memcpy(shown_palette, shown, sizeof shown_palette);
+    palette_deferred = true;
+}
+
+void flush_deferred_palette()
+{
+    if (palette_deferred) set_dac(shown_palette);
 }
 
 void fade_now(int32_t target, int32_t speed)
@@ -311,6 +324,7 @@ void volcadosdl(uint8_t* frame)
 {
     const bool lines = log_frame_lines();
     if (lines) vlog("update screen\n");
+    flush_deferred_palette();
     if (!vga) {
         if (!video_started()) return;
         vlog("setting up screen for first time %d %d\n", vga_an, vga_al);
@@ -407,6 +421,7 @@ void save_display_bmp(const char* name)
     (void)name;   // the page's SDL cannot write pictures: no recorder there
     return;
 #endif
+    flush_deferred_palette();
     if (SDL_RWops* rw = SDL_RWFromFile(name, "wb")) SDL_SaveBMP_RW(vga, rw, 1);
 }
 
@@ -456,6 +471,7 @@ void video_reset()
     fsmode = 0;
     splashtime = 0;
     std::memset(shown_palette, 0, sizeof shown_palette);
+    palette_deferred = false;
     vga_an = 320;
     vga_al = 200;
     std::free(copia);
