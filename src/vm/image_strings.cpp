@@ -4,10 +4,22 @@
 
 #include "vm/memory.h"
 
+namespace {
+
+// bytes_available, with the common case (inside the image) answered here.
+int64_t room_at(int64_t address)
+{
+    const int64_t image_end = static_cast<int64_t>(mem_cells) * 4;
+    if (address >= 0 && address < image_end) return image_end - address;
+    return bytes_available(address);
+}
+
+}  // namespace
+
 StrView string_at(int32_t c)
 {
     const int64_t address = static_cast<int64_t>(c) * 4;
-    const int64_t room = bytes_available(address);
+    const int64_t room = room_at(address);
     if (room <= 0) cell_out_of_range(c);
     const uint8_t* p = memb + address;
     const void* nul = std::memchr(p, 0, static_cast<size_t>(room));
@@ -28,7 +40,7 @@ StrView string_value(int32_t s, uint8_t (&one)[2])
 int32_t string_capacity(int32_t d)
 {
     const int64_t address = static_cast<int64_t>(d) * 4;
-    const int64_t room = bytes_available(address);
+    const int64_t room = room_at(address);
     if (room <= 0) cell_out_of_range(d);
     int64_t cap = room - 1;
     int32_t first = 0;
