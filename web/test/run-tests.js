@@ -48,10 +48,10 @@ function assemble(source, out) {
 
 // The desktop run of a game in `dir`: its standard output with the start-up
 // lines dropped, and its status.
-function nativeRun(dir, argv) {
+function nativeRun(dir, argv, env = {}) {
   const r = spawnSync(nativeQora, argv, {
     cwd: dir,
-    env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy', QORA_SKIP_SPLASH: '1' },
+    env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy', QORA_SKIP_SPLASH: '1', ...env },
     encoding: 'latin1',
     timeout: 60000,
   });
@@ -78,7 +78,7 @@ async function runOnPage(dir, query, options = {}) {
   const params = new URLSearchParams(query);
   for (const key of ['game', 'bundle']) if (params.has(key)) params.set(key, mount + params.get(key));
   if (params.has('files')) params.set('files', params.get('files').split(',').map((f) => mount + f).join(','));
-  params.set('env', 'QORA_SKIP_SPLASH=1');
+  params.set('env', ['QORA_SKIP_SPLASH=1', ...(options.env || [])].join(','));
   await page.goto(server.url + 'qora.html?' + params.toString());
   if (options.during) {
     await page.waitForFunction(() => window.qoraState && window.qoraState.started, { timeout: 30000 });
@@ -279,6 +279,74 @@ test('keys move a sprite; canvas equals the saved screen', async () => {
   await r.page.close();
   return failures;
 });
+
+// A stereo 16-bit 44100 Hz sound (the output's own format, so the desktop's
+// mixer converts nothing) played once at frequencies 256, 512 and 100: the
+// page's mixer gives the samples the desktop's gives through SDL's disk
+// audio driver, from the first buffer the sound is in to its end.
+function toneWav(frames) {
+  const data = Buffer.alloc(frames * 4);
+  for (let i = 0; i < frames; ++i) {
+    data.writeInt16LE(1000 + ((i * 13) % 20000), 4 * i);          // left: a rising saw
+    data.writeInt16LE(-1000 - ((i * 29) % 20000), 4 * i + 2);     // right: a falling one
+  }
+  const h = Buffer.alloc(44);
+  h.write('RIFF', 0, 'latin1');
+  h.writeUInt32LE(36 + data.length, 4);
+  h.write('WAVEfmt ', 8, 'latin1');
+  h.writeUInt32LE(16, 16);
+  h.writeUInt16LE(1, 20);
+  h.writeUInt16LE(2, 22);
+  h.writeUInt32LE(44100, 24);
+  h.writeUInt32LE(44100 * 4, 28);
+  h.writeUInt16LE(4, 32);
+  h.writeUInt16LE(16, 34);
+  h.write('data', 36, 'latin1');
+  h.writeUInt32LE(data.length, 40);
+  return Buffer.concat([h, data]);
+}
+
+// The frames from the first that is not silent, as 32-bit words.
+function fromFirstSound(buf) {
+  const frames = new Uint32Array(buf.buffer, buf.byteOffset, Math.floor(buf.length / 4));
+  const first = frames.findIndex((f) => f !== 0);
+  return first < 0 ? new Uint32Array(0) : frames.subarray(first);
+}
+
+for (const freq of [256, 512, 100]) {
+  test(`sound at frequency ${freq} equals the desktop's mix`, async () => {
+    const dir = path.join(work, 'tone' + freq);
+    fs.mkdirSync(dir);
+    const frames = 6000;
+    fs.writeFileSync(path.join(dir, 'tone.wav'), toneWav(frames));
+    assemble(path.join(__dirname, 'games', 'tone.qasm'), path.join(dir, 'tone.qor'));
+    const native = nativeRun(dir, ['tone.qor', String(freq)],
+      { SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: path.join(dir, 'native.raw'), SDL_DISKAUDIODELAY: '0' });
+    const failures = [];
+    if (native.status !== 0) failures.push('the desktop run ended with ' + native.status + ': ' + native.stdout);
+    const r = await runOnPage(dir, { game: 'tone.qor', files: 'tone.wav', args: String(freq) },
+      { env: ['QORA_WEB_AUDIO_DUMP=audio.raw'] });
+    const want = fromFirstSound(fs.readFileSync(path.join(dir, 'native.raw')));
+    const got = fromFirstSound(await pageFile(r.page, 'audio.raw'));
+    // The sound's own frames at that speed, then silence.
+    const played = Math.ceil(frames * 256 / freq) - 2;
+    if (want.length < played) failures.push(`the desktop's output holds ${want.length} frames of the sound, not ${played}`);
+    else if (got.length < played) failures.push(`the page's output holds ${got.length} frames of the sound, not ${played}`);
+    else {
+      const n = Math.min(want.length, got.length, played + 2048);
+      const at = want.subarray(0, n).findIndex((f, i) => f !== got[i]);
+      if (at >= 0) failures.push(`frame ${at} differs: the page's ${got[at].toString(16)}, the desktop's ${want[at].toString(16)}`);
+    }
+    if (freq === 256 && got.length >= frames) {
+      const wav = toneWav(frames).subarray(44);
+      const own = new Uint32Array(wav.buffer, wav.byteOffset, frames);
+      if (got.subarray(0, frames).some((f, i) => f !== own[i])) failures.push('at frequency 256 the output is not the sound itself');
+    }
+    expectClean(r, failures);
+    await r.page.close();
+    return failures;
+  });
+}
 
 // ---------------------------------------------------------------------------
 
