@@ -130,8 +130,8 @@ function expectClean(r, failures) {
 
 // The demo game with its assets, 120 frames in the deterministic mode, on
 // the page and on the desktop: the same output, the same hash of every frame
-// (pixels and shown palette), the same capture of the last frame, and the
-// canvas showing that frame.
+// (pixels and shown palette), the same captures of frames 40, 80 and 120,
+// and the canvas showing the last one.
 test('demo: frames equal the desktop run', async () => {
   const frames = 120;
   const made = path.join(nativeDir, 'examples', 'demo');
@@ -139,7 +139,8 @@ test('demo: frames equal the desktop run', async () => {
   fs.mkdirSync(dir);
   const files = ['demo.fpg', 'song.ogg', 'small.fnt', 'big.fnt', 'coin.wav', 'hit.wav', 'zap.wav', 'hum.wav'];
   for (const f of ['demo.qor', ...files]) fs.copyFileSync(path.join(made, f), path.join(dir, f));
-  const opts = ['--frames', String(frames), '--hash', 'hash.txt', '--capture', 'shots', '--capture-every', String(frames)];
+  const every = 40;   // captures of frames 40, 80 and 120
+  const opts = ['--frames', String(frames), '--hash', 'hash.txt', '--capture', 'shots', '--capture-every', String(every)];
   const native = nativeRun(dir, [...opts, 'demo.qor']);
   const shotName = path.join('shots', String(frames).padStart(6, '0') + '.png');
   const nativeHash = fs.readFileSync(path.join(dir, 'hash.txt'), 'latin1');
@@ -153,8 +154,11 @@ test('demo: frames equal the desktop run', async () => {
   const a = hash.split('\n'), b = nativeHash.split('\n');
   const first = a.findIndex((line, i) => line !== b[i]);
   if (first >= 0 || a.length !== b.length) failures.push(`frame hashes differ from frame ${first + 1}: ${a[first]} / ${b[first]}`);
-  const shot = await pageFile(r.page, shotName.split(path.sep).join('/'));
-  if (!shot.equals(nativeShot)) failures.push('the capture of frame ' + frames + ' differs from the desktop\'s');
+  for (let f = every; f <= frames; f += every) {
+    const name = 'shots/' + String(f).padStart(6, '0') + '.png';
+    const shot = await pageFile(r.page, name);
+    if (!shot.equals(fs.readFileSync(path.join(dir, name)))) failures.push('the capture of frame ' + f + ' differs from the desktop\'s');
+  }
   const png = readPng(nativeShot);
   const px = await canvasPixels(r.page);
   if (px.width !== png.width || px.height !== png.height) failures.push(`canvas ${px.width}x${px.height}, capture ${png.width}x${png.height}`);
