@@ -80,6 +80,12 @@ async function runOnPage(dir, query, options = {}) {
   if (params.has('files')) params.set('files', params.get('files').split(',').map((f) => mount + f).join(','));
   params.set('env', ['QORA_SKIP_SPLASH=1', ...(options.env || [])].join(','));
   await page.goto(server.url + 'qora.html?' + params.toString());
+  if (options.pick) {
+    // The files chosen with the page's file button instead of the address.
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'waiting for a game');
+    const input = await page.$('#pick');
+    await input.uploadFile(...options.pick);
+  }
   if (options.during) {
     await page.waitForFunction(() => window.qoraState && window.qoraState.started, { timeout: 30000 });
     await options.during(page);
@@ -173,40 +179,53 @@ test('demo: frames equal the desktop run', async () => {
   return failures;
 });
 
+// One program test on the page; `pick`: its files are chosen with the page's
+// file button instead of being named in the address.
+async function programCase(prog, pick) {
+  const dir = path.join(work, (pick ? 'picked.' : 'program.') + prog.name);
+  fs.mkdirSync(dir);
+  const qor = path.join(dir, prog.name + '.qor');
+  assemble(prog.source, qor);
+  const env = { ...process.env, QOR: qor, QASM: qasm, QORA: nativeQora, SRCDIR: path.dirname(prog.source) };
+  for (const cmd of prog.setup) execFileSync('bash', ['-c', cmd], { cwd: dir, env, stdio: 'inherit' });
+  const files = fs.readdirSync(dir).filter((f) => f !== prog.name + '.qor' && f !== prog.bundle &&
+    fs.statSync(path.join(dir, f)).isFile());
+  let query = prog.bundle ? { bundle: prog.bundle } : { game: prog.name + '.qor' };
+  if (files.length) query.files = files.join(',');
+  if (prog.args.length) query.args = prog.args.join(',');
+  const options = {};
+  if (pick) {
+    options.pick = [prog.bundle || prog.name + '.qor', ...files].map((f) => path.join(dir, f));
+    query = prog.args.length ? { args: query.args } : {};
+  }
+  const r = await runOnPage(dir, query, options);
+  const failures = programs.compare(prog, r.stdout, r.status);
+  // The files the game wrote come back for the checks.
+  for (const name of r.written) {
+    const there = path.join(dir, name);
+    if (fs.existsSync(there) && !fs.statSync(there).isFile()) continue;   // never into a FIFO or a folder
+    fs.mkdirSync(path.dirname(there), { recursive: true });
+    fs.writeFileSync(there, await pageFile(r.page, name));
+  }
+  for (const cmd of prog.check) {
+    const c = spawnSync('bash', ['-c', cmd], { cwd: dir, env, encoding: 'utf8' });
+    if (c.status !== 0) failures.push(`check failed: ${cmd}\n${c.stdout}${c.stderr}`);
+  }
+  expectClean(r, failures);
+  await r.page.close();
+  return failures;
+}
+
 // The program tests of tests/programs that need nothing of the desktop
 // beyond files (programs.js says which and why the others are left out):
 // set-up commands run on the desktop in the game's folder and every file
 // there goes to the page; check commands run on the files the page's game
-// wrote.
-for (const prog of programs.selected(path.join(root, 'tests', 'programs'))) {
-  test('program.' + prog.name, async () => {
-    const dir = path.join(work, 'program.' + prog.name);
-    fs.mkdirSync(dir);
-    const qor = path.join(dir, prog.name + '.qor');
-    assemble(prog.source, qor);
-    const env = { ...process.env, QOR: qor, QASM: qasm, QORA: nativeQora, SRCDIR: path.dirname(prog.source) };
-    for (const cmd of prog.setup) execFileSync('bash', ['-c', cmd], { cwd: dir, env, stdio: 'inherit' });
-    const files = fs.readdirSync(dir).filter((f) => f !== prog.name + '.qor' && fs.statSync(path.join(dir, f)).isFile());
-    const query = { game: prog.name + '.qor' };
-    if (files.length) query.files = files.join(',');
-    if (prog.args.length) query.args = prog.args.join(',');
-    const r = await runOnPage(dir, query);
-    const failures = programs.compare(prog, r.stdout, r.status);
-    // The files the game wrote come back for the checks.
-    for (const name of r.written) {
-      const there = path.join(dir, name);
-      if (fs.existsSync(there) && !fs.statSync(there).isFile()) continue;   // never into a FIFO or a folder
-      fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
-      fs.writeFileSync(path.join(dir, name), await pageFile(r.page, name));
-    }
-    for (const cmd of prog.check) {
-      const c = spawnSync('bash', ['-c', cmd], { cwd: dir, env, encoding: 'utf8' });
-      if (c.status !== 0) failures.push(`check failed: ${cmd}\n${c.stdout}${c.stderr}`);
-    }
-    expectClean(r, failures);
-    await r.page.close();
-    return failures;
-  });
+// wrote. Two of them again with their files picked on the page.
+const selectedPrograms = programs.selected(path.join(root, 'tests', 'programs'));
+for (const prog of selectedPrograms) test('program.' + prog.name, () => programCase(prog, false));
+for (const name of ['graphics_load', 'files_bundle']) {
+  const prog = selectedPrograms.find((p) => p.name === name);
+  if (prog) test(`files picked on the page: ${name}`, () => programCase(prog, true));
 }
 
 test('error message on the page', async () => {
