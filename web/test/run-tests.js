@@ -68,6 +68,7 @@ let server;
 // Returns {stdout, stderr, status, panel, files, consoleErrors, page}.
 async function runOnPage(dir, query, options = {}) {
   const page = await browser.newPage();
+  if (options.viewport) await page.setViewport(options.viewport);
   const consoleErrors = [];
   page.on('console', (msg) => {
     if (msg.type() === 'error') consoleErrors.push(msg.text());
@@ -298,6 +299,34 @@ test('keys move a sprite; canvas equals the saved screen', async () => {
   // The sprite's square is where the game says it is.
   if (map.pixels[y * map.width + x] !== 15 || map.pixels[y * map.width + x - 5] === 15)
     failures.push('the saved screen has no sprite at ' + x + ',' + y);
+  expectClean(r, failures);
+  await r.page.close();
+  return failures;
+});
+
+// The mouse through the browser: the canvas shown three times its size
+// (the page's whole-factor scaling in a 1300 x 1000 window), a click at
+// (301, 151) of the page's canvas box is the game's pixel (100, 50).
+test('mouse click lands on the game pixel under it', async () => {
+  const dir = path.join(work, 'mouse');
+  fs.mkdirSync(dir);
+  assemble(path.join(root, 'tests', 'xvfb', 'mouse.qasm'), path.join(dir, 'mouse.qor'));
+  const failures = [];
+  const r = await runOnPage(dir, { game: 'mouse.qor' }, {
+    viewport: { width: 1300, height: 1000 },
+    during: async (page) => {
+      await page.waitForFunction(() => document.getElementById('canvas').style.width === '960px');
+      await new Promise((res) => setTimeout(res, 300));
+      const box = await (await page.$('#canvas')).boundingBox();
+      await page.mouse.move(box.x + 301, box.y + 151);
+      await new Promise((res) => setTimeout(res, 200));
+      await page.mouse.down();
+      await new Promise((res) => setTimeout(res, 200));
+      await page.mouse.up();
+    },
+  });
+  const last = r.stdout.trim().split('\n').pop();
+  if (last !== '100 50') failures.push('the game saw the click at ' + JSON.stringify(last) + ', not "100 50"');
   expectClean(r, failures);
   await r.page.close();
   return failures;
