@@ -79,7 +79,7 @@ async function runOnPage(dir, query, options = {}) {
   const params = new URLSearchParams(query);
   for (const key of ['game', 'bundle']) if (params.has(key)) params.set(key, mount + params.get(key));
   if (params.has('files')) params.set('files', params.get('files').split(',').map((f) => mount + f).join(','));
-  params.set('env', ['QORA_SKIP_SPLASH=1', ...(options.env || [])].join(','));
+  params.set('env', [...(options.splash ? [] : ['QORA_SKIP_SPLASH=1']), ...(options.env || [])].join(','));
   await page.goto(server.url + 'qora.html?' + params.toString());
   if (options.pick) {
     // The files chosen with the page's file button instead of the address.
@@ -327,6 +327,31 @@ test('mouse click lands on the game pixel under it', async () => {
   });
   const last = r.stdout.trim().split('\n').pop();
   if (last !== '100 50') failures.push('the game saw the click at ' + JSON.stringify(last) + ', not "100 50"');
+  expectClean(r, failures);
+  await r.page.close();
+  return failures;
+});
+
+// The start-up picture: during the first second the canvas shows it (its
+// background is a dark purple, no pixel of it black), then the game runs.
+test('the start-up picture shows during the first second', async () => {
+  const dir = path.join(work, 'splash');
+  fs.mkdirSync(dir);
+  assemble(path.join(root, 'tests', 'programs', 'hello.qasm'), path.join(dir, 'hello.qor'));
+  let black = -1, total = 0;
+  const r = await runOnPage(dir, { game: 'hello.qor' }, {
+    splash: true,
+    during: async (page) => {
+      await new Promise((res) => setTimeout(res, 400));
+      const px = await canvasPixels(page);
+      total = px.width * px.height;
+      black = 0;
+      for (let i = 0; i < total; ++i) black += px.data[4 * i] + px.data[4 * i + 1] + px.data[4 * i + 2] === 0;
+    },
+  });
+  const failures = [];
+  if (black < 0 || black > total / 10) failures.push(`${black} of ${total} pixels black while the picture should show`);
+  if (r.status !== 3) failures.push('the game ended with ' + r.status + ', not its own 3');
   expectClean(r, failures);
   await r.page.close();
   return failures;
