@@ -357,6 +357,26 @@ test('the start-up picture shows during the first second', async () => {
   return failures;
 });
 
+// Blocks from malloc in the page's memory layout: a block reads back what
+// was stored in it, and once freed its index ends the run as on the desktop
+// (the same words; the cell number is where each layout put the block).
+test('malloc blocks on the page, and a freed one refused', async () => {
+  const dir = path.join(work, 'blocks');
+  fs.mkdirSync(dir);
+  assemble(path.join(__dirname, 'games', 'blocks.qasm'), path.join(dir, 'blocks.qor'));
+  const native = nativeRun(dir, ['blocks.qor']);
+  const r = await runOnPage(dir, { game: 'blocks.qor' });
+  const failures = [];
+  const shape = (out) => out.trim().replace(/\(cell \d+\)/, '(cell N)');
+  if (!/^Error: memory access outside the program's memory \(cell \d+\)/.test(r.stdout.trim()))
+    failures.push('the freed block was not refused: ' + r.stdout);
+  if (shape(r.stdout) !== shape(native.stdout)) failures.push(`output ${r.stdout}, the desktop's ${native.stdout}`);
+  if (r.status !== native.status) failures.push(`status ${r.status}, the desktop's ${native.status}`);
+  expectClean(r, failures);
+  await r.page.close();
+  return failures;
+});
+
 // A stereo 16-bit 44100 Hz sound (the output's own format, so the desktop's
 // mixer converts nothing) played once at frequencies 256, 512 and 100: the
 // page's mixer gives the samples the desktop's gives through SDL's disk
