@@ -381,8 +381,8 @@ void freqEffect(int chan, void* stream, int len, void* udata)
                 for (; i < frames; ++i) {
                     const int32_t k = p + static_cast<int32_t>(t);
                     if (k >= n) break;
-                    std::memcpy(out + i * width, values + static_cast<std::ptrdiff_t>(k) * width,
-                                static_cast<std::size_t>(width) * 2);
+                    const int16_t* frame = values + static_cast<std::ptrdiff_t>(k) * width;
+                    for (int v = 0; v < width; ++v) out[i * width + v] = frame[v];
                     t += speed;
                 }
             }

@@ -315,7 +315,8 @@ const char* wav_song_image(const uint8_t* bytes, std::size_t length, int rate, i
         SDL_FreeWAV(decoded);
         return "no conversion to the output format";
     }
-    const uint64_t room = static_cast<uint64_t>(decoded_len) * static_cast<uint64_t>(cvt.len_mult > 0 ? cvt.len_mult : 1);
+    const uint64_t mult = cvt.len_mult > 0 ? static_cast<uint64_t>(cvt.len_mult) : 1;
+    const uint64_t room = static_cast<uint64_t>(decoded_len) * mult;
     if (room > sound_converted_limit) {
         SDL_FreeWAV(decoded);
         return "too long";

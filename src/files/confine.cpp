@@ -34,7 +34,9 @@ bool walk(std::string* at, const std::string& rest, int* links)
             *at = parent_of(*at);
             continue;
         }
-        const std::string next = (*at == "/" ? "" : *at) + "/" + c;
+        std::string next = *at;
+        if (next != "/") next += '/';
+        next += c;
         struct stat st {};
         if (lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
             if (++*links > kMaxLinks) return false;
@@ -42,7 +44,7 @@ bool walk(std::string* at, const std::string& rest, int* links)
             const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
             if (n < 0) return false;
             target[n] = 0;
-            if (target[0] == '/') *at = "/";
+            if (target[0] == '/') at->assign(1, '/');
             if (!walk(at, target, links)) return false;
             continue;
         }

@@ -236,7 +236,7 @@ std::string write_packfile(const std::string& out, const std::vector<uint32_t>& 
     }
     uint8_t head[pack_header_size] = {};
     std::memcpy(head, pack_magic, sizeof pack_magic);
-    for (std::size_t i = 0; i < keys.size(); ++i) put32(head + 8 + 4 * i, keys[i]);
+    for (std::size_t i = 0; i < keys.size() && i < 3; ++i) put32(head + 8 + 4 * i, keys[i]);
     put32(head + 20, static_cast<uint32_t>(paths.size()));
     File f(std::fopen(out.c_str(), "wb"));
     if (!f) return out + ": cannot be created";

@@ -127,7 +127,8 @@ std::FILE* open_save_file(const std::string& raw, std::string* created)
     const NameParts p = _splitpath(name);
     const std::string e = p.ext_bare();
     const std::string first = e.empty() ? p.last : e + '/' + p.last;
-    for (const std::string& t : {first, p.last}) {
+    const std::string tries[] = {first, p.last == first ? std::string() : p.last};   // each spelling once
+    for (const std::string& t : tries) {
         if (t.empty() || t.size() > max_name_len || !game_path_ok(t)) continue;
         if (std::FILE* f = open_regular_file(t.c_str(), "wb")) {
             if (created) *created = t;

@@ -1,7 +1,9 @@
 #include "input/joystick.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "input/keyboard.h"
@@ -81,6 +83,47 @@ void bi_get_joy_position()
         v = scripted_axes[v] / 100;
     else
         v = qorjoy ? SDL_JoystickGetAxis(qorjoy, v) / 100 : 0;
+}
+
+namespace {
+
+// SDL2's virtual joystick, reached through the library the 1.2 layer loaded.
+void* test_joystick = nullptr;
+int (*set_virtual_axis)(void*, int, int16_t) = nullptr;
+int (*set_virtual_button)(void*, int, uint8_t) = nullptr;
+
+}  // namespace
+
+bool attach_test_joystick()
+{
+    void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!sdl2) return false;
+    auto init = reinterpret_cast<int (*)(uint32_t)>(dlsym(sdl2, "SDL_InitSubSystem"));
+    auto attach = reinterpret_cast<int (*)(int, int, int, int)>(dlsym(sdl2, "SDL_JoystickAttachVirtual"));
+    auto open = reinterpret_cast<void* (*)(int)>(dlsym(sdl2, "SDL_JoystickOpen"));
+    set_virtual_axis = reinterpret_cast<int (*)(void*, int, int16_t)>(dlsym(sdl2, "SDL_JoystickSetVirtualAxis"));
+    set_virtual_button = reinterpret_cast<int (*)(void*, int, uint8_t)>(dlsym(sdl2, "SDL_JoystickSetVirtualButton"));
+    dlclose(sdl2);   // the 1.2 layer keeps it loaded
+    if (!init || !attach || !open || !set_virtual_axis || !set_virtual_button) return false;
+    // The test's window never has the focus, without which SDL ignores
+    // joystick input.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    constexpr uint32_t kSdl2Joystick = 0x200;
+    constexpr int kSdl2JoystickTypeGamepad = 1;
+    const int index = init(kSdl2Joystick) == 0 ? attach(kSdl2JoystickTypeGamepad, 4, 8, 1) : -1;
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK);   // the 1.2 layer lists the joysticks again
+    test_joystick = index >= 0 ? open(index) : nullptr;
+    return test_joystick != nullptr;
+}
+
+void move_test_joystick(bool button, int index, int value)
+{
+    if (!test_joystick) return;
+    if (button)
+        set_virtual_button(test_joystick, index, static_cast<uint8_t>(value));
+    else
+        set_virtual_axis(test_joystick, index, static_cast<int16_t>(value));
 }
 
 void joystick_reset()

@@ -26,5 +26,13 @@ void use_scripted_joystick();
 void set_scripted_joy_button(int button, int pressed);
 void set_scripted_joy_axis(int axis, int value);
 
+// Test seam (QORA_TEST_JOYSTICK=1, read by the run layer right after SDL
+// starts): the joystick subsystem starts again with a virtual joystick of
+// the SDL2 library beneath the 1.2 layer (4 axes, 8 buttons, 1 hat) as
+// joystick 0, which `move_test_joystick` moves. Returns false (and nothing
+// changes) when the library offers none.
+bool attach_test_joystick();
+void move_test_joystick(bool button, int index, int value);
+
 // Forgets the opened joystick (tests; SDL_Quit closes it).
 void joystick_reset();

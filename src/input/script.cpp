@@ -269,8 +269,9 @@ void record_event(const SDL_Event& ev)
 }
 
 // The joystick as the game will read it this frame: every change since the
-// last frame becomes a line. The first recorded frame writes axis 0 in any
-// case, which tells the replay that there was a joystick.
+// last frame becomes a line. The first recorded frame writes every axis
+// (axis 0 at least, for a joystick SDL cannot read), which also tells the
+// replay that there was a joystick.
 void record_joystick()
 {
     if (mem[layout::joystick_enabled] == 0) return;
@@ -309,12 +310,16 @@ void deliver(const std::vector<ScriptEvent>& events, size_t* next, HeldModifiers
                 handle_event(ev);
             continue;
         }
-        switch (s.kind) {
-        case ScriptEvent::joy_button_down: set_scripted_joy_button(s.a, 1); break;
-        case ScriptEvent::joy_button_up: set_scripted_joy_button(s.a, 0); break;
-        case ScriptEvent::joy_axis: set_scripted_joy_axis(s.a, s.b); break;
-        default: break;
-        }
+        // Joystick lines: the script's joystick, or the test seam's virtual
+        // one that a person would have moved.
+        const bool button = s.kind != ScriptEvent::joy_axis;
+        const int value = s.kind == ScriptEvent::joy_button_down ? 1 : s.kind == ScriptEvent::joy_button_up ? 0 : s.b;
+        if (push)
+            move_test_joystick(button, s.a, value);
+        else if (button)
+            set_scripted_joy_button(s.a, value);
+        else
+            set_scripted_joy_axis(s.a, value);
     }
 }
 

@@ -48,16 +48,15 @@ void restore_back_buffer()
     }
 }
 
-void reset_process_marks()
+// Clears a block's marks of the last frame: drawn (frame_done) and the box
+// it was drawn in.
+inline void reset_marks(int32_t q)
 {
-    for (int32_t q = id_start; q <= id_end && iloc_len > 0; q += iloc_len) {
-        mem[q + layout::frame_done] = 0;
-        mem[q + layout::box_x1] = -1;
-    }
-    mouse_box[2] = -1;
+    mem[q + layout::frame_done] = 0;
+    mem[q + layout::box_x1] = -1;
 }
 
-bool drawable(int32_t q)
+[[gnu::always_inline]] inline bool drawable(int32_t q)
 {
     const int32_t* b = mem + q;
     const int32_t st = b[layout::status];
@@ -93,10 +92,13 @@ struct OrderEntry {
 std::vector<OrderEntry> order;
 std::vector<DrawItem> order_items;
 
-void build_order()
+// With `reset`, each block's marks of the last frame are cleared first, in
+// the same pass (a block's choice reads only its own cells).
+void build_order(bool reset)
 {
     order.clear();
     for (int32_t q = id_start; q <= id_end && iloc_len > 0; q += iloc_len) {
+        if (reset) reset_marks(q);
         if (!drawable(q)) continue;
         // A process with nothing to draw only takes its turn: where it
         // falls in the order changes nothing, so it needs no place in it.
@@ -183,7 +185,8 @@ void draw_item(const DrawItem& it)
 
 void draw_in_depth_order()
 {
-    build_order();
+    mouse_box[2] = -1;
+    build_order(true);
     const int32_t saved_ide = ide;
     for (const DrawItem& it : order_items) draw_item(it);
     ide = saved_ide;
@@ -205,14 +208,14 @@ void compose_frame()
 {
     restore_back_buffer();
     if (pre_process_buffer) pre_process_buffer();
-    reset_process_marks();
-    draw_in_depth_order();
+    draw_in_depth_order();   // clears the processes' marks of the last frame first
     pinta_textos(kDemoText);   // the demo text on top (set up only in demo mode)
     if (post_process_buffer) post_process_buffer();
 }
 
 void palette_step()
 {
+    flush_deferred_palette();
     int32_t& fade_active = mem[layout::fade_active];
     if (now_dacout_r != dacout_r || now_dacout_g != dacout_g || now_dacout_b != dacout_b) {
         set_paleta();
@@ -257,7 +260,7 @@ void register_drawn_areas()
 
 const DrawItem* draw_order(int32_t* count)
 {
-    build_order();
+    build_order(false);
     *count = static_cast<int32_t>(order_items.size());
     return order_items.data();
 }

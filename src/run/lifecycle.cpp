@@ -81,7 +81,7 @@ void init_palette_state()
     dacout_speed = 8;
     dacout_r = dacout_g = dacout_b = 0;
     now_dacout_r = now_dacout_g = now_dacout_b = 64;
-    set_dac(dac);
+    set_dac_deferred(dac);
 }
 
 // The demo text, centred on the screen after every mode set when the

@@ -154,6 +154,9 @@ const char* const kUsageKeys =
     "  QORA_TRACE=FILE              one line per executed instruction into FILE\n"
     "                               (QORA_TRACE_FROM=N, QORA_TRACE_COUNT=N)\n"
     "  QORA_DUMP_IMAGE=FILE         the memory image and stack into FILE at the end\n"
+    "  QORA_FILES=anywhere          the game may reach files outside its folder\n"
+    "  QORA_MEMORY_LIMIT=SIZE       memory budget for what the game holds\n"
+    "                               (default 2G; bytes, or K, M, G)\n"
     "  SDL_VIDEODRIVER, SDL_AUDIODRIVER   SDL's own choice of drivers; without a\n"
     "                               display qora runs headless (dummy drivers)\n"
     "\n"
@@ -528,6 +531,10 @@ void qora_main(int arg_count, char** args)
     std::atexit(quit_sdl);   // the page's SDL has nothing to shut down (and says so)
 #endif
     start_sdl();
+    // Test seam (off unless set): a virtual joystick for the tests of
+    // recorded sessions.
+    if (is_set("QORA_TEST_JOYSTICK") && !attach_test_joystick())
+        std::fprintf(stderr, "qora: QORA_TEST_JOYSTICK: this SDL offers no virtual joystick\n");
     if (run_options.deterministic()) use_frame_clock(!run_options.unattended());
     install_stop_handlers();
     std::remove("DEBUGSRC.TXT");

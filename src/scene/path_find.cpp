@@ -42,18 +42,18 @@ uint32_t* cost_tail_mark = nullptr;  // search that set it
 uint32_t* passed_mark = nullptr;     // search in which the cell was left behind as current
 uint32_t search_mark = 0;
 
-int32_t cell_number(int32_t cx, int32_t cy)
+[[gnu::always_inline]] inline int32_t cell_number(int32_t cx, int32_t cy)
 {
     return cx + cy * kGridSide;
 }
 
-bool inside_map(int32_t cx, int32_t cy)
+[[gnu::always_inline]] inline bool inside_map(int32_t cx, int32_t cy)
 {
     return cx >= 0 && cy >= 0 && cx < an && cy < al;
 }
 
 // A free cell of the map: inside it and of value 0.
-bool open_cell(int32_t cx, int32_t cy)
+[[gnu::always_inline]] inline bool open_cell(int32_t cx, int32_t cy)
 {
     return inside_map(cx, cy) && map[cy * an + cx] == 0;
 }
@@ -267,7 +267,7 @@ void expand(int32_t cx, int32_t cy)
         if (d.sides && open_cell(d.x, d.y) && distancias[cell_number(d.x, d.y)] == 0) add(c, d.x, d.y, 14);
 }
 
-bool reached(int32_t cx, int32_t cy)
+[[gnu::always_inline]] inline bool reached(int32_t cx, int32_t cy)
 {
     return inside_map(cx, cy) && distancias[cell_number(cx, cy)] != 0;
 }

@@ -41,6 +41,7 @@ SDL_Surface* vga = nullptr;   // the display surface, 8 bits per pixel
 FILE* vout = nullptr;         // the video log
 bool mode_set_once = false;   // the first mode set shows the splash
 uint8_t shown_palette[768];   // the palette last uploaded
+bool palette_deferred = false;  // shown_palette is not on the display yet
 
 // The log stops taking per-frame lines past this size, so a long run does
 // not fill the disk; mode sets and failures are always logged.
@@ -201,7 +202,8 @@ void alloc_screen_buffers()
     std::free(copia2);
     copia = copia2 = nullptr;
     const size_t bytes = static_cast<size_t>(vga_an > 0 ? vga_an : 0) * static_cast<size_t>(vga_al > 0 ? vga_al : 0);
-    if (!budget_fits(2 * static_cast<uint64_t>(bytes ? bytes : 1))) exer(1);
+    // Before the first mode set this is the start-up's allocation.
+    if (!budget_fits(2 * static_cast<uint64_t>(bytes ? bytes : 1), mode_set_once ? nullptr : "start-up")) exer(1);
     copia = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
     if (!copia) exer(1);
     copia2 = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
@@ -330,6 +332,7 @@ void madewith()
 
 void set_dac(const uint8_t* shown)
 {
+    palette_deferred = false;
     if (shown != shown_palette) std::memcpy(shown_palette, shown, sizeof shown_palette);
     if (splashtime > 0 || !vga) return;
     SDL_Color colours[256];
@@ -338,6 +341,17 @@ void set_dac(const uint8_t* shown)
                       static_cast<uint8_t>(shown_palette[3 * i + 2] * 4), 0};
     if (SDL_SetPalette(vga, 3, colours, 0, 256) == 0) vlog("Failed to set palette :(\n");
     if (vout) std::fflush(vout);
+}
+
+void set_dac_deferred(const uint8_t* shown)
+{
+    std::memcpy(shown_palette, shown, sizeof shown_palette);
+    palette_deferred = true;
+}
+
+void flush_deferred_palette()
+{
+    if (palette_deferred) set_dac(shown_palette);
 }
 
 void fade_now(int32_t target, int32_t speed)
@@ -354,6 +368,7 @@ void volcadosdl(uint8_t* frame)
 {
     const bool lines = log_frame_lines();
     if (lines) vlog("update screen\n");
+    flush_deferred_palette();
     if (!vga) {
         if (!video_started()) return;
         vlog("setting up screen for first time %d %d\n", vga_an, vga_al);
@@ -450,6 +465,7 @@ void save_display_bmp(const char* name)
     (void)name;   // the page's SDL cannot write pictures: no recorder there
     return;
 #endif
+    flush_deferred_palette();
     if (SDL_RWops* rw = SDL_RWFromFile(name, "wb")) SDL_SaveBMP_RW(vga, rw, 1);
 }
 
@@ -499,6 +515,7 @@ void video_reset()
     fsmode = 0;
     splashtime = 0;
     std::memset(shown_palette, 0, sizeof shown_palette);
+    palette_deferred = false;
     vga_an = 320;
     vga_al = 200;
     std::free(copia);

@@ -38,6 +38,12 @@ void svmode();
 // Uploads the 768 bytes of a palette (6-bit components) to the display; it
 // keeps a copy, shown again after a full-screen toggle.
 void set_dac(const uint8_t* shown);
+// The same at start-up: the palette goes to the display with the first
+// presentation, screenshot or palette step instead (SDL presents the whole
+// screen when its palette is set, and nothing has been shown yet).
+void set_dac_deferred(const uint8_t* shown);
+// Uploads a palette that set_dac_deferred kept back, if any.
+void flush_deferred_palette();
 void volcadosdl(uint8_t* frame);
 void volcado_parcial(int32_t x, int32_t y, int32_t w, int32_t h);
 // Cuts the rectangle (x, y, w, h) to the screen: a part left of or above

@@ -84,13 +84,13 @@ uint64_t budget_used()
     return used;
 }
 
-bool budget_fits(uint64_t bytes)
+bool budget_fits(uint64_t bytes, const char* what)
 {
     const uint64_t room = budget_limit();
     if (bytes <= room && used <= room - bytes) return true;
     char budget[48];
     describe(room, budget, sizeof budget);
-    const char* name = v_function >= 0 && v_function < kBuiltinCount ? fname[v_function] : "start-up";
+    const char* name = what ? what : v_function >= 0 && v_function < kBuiltinCount ? fname[v_function] : "start-up";
     std::fflush(stdout);
     std::fprintf(stderr,
                  "qora: %s: %llu more bytes would pass the memory budget of %s (%llu bytes held; QORA_MEMORY_LIMIT)\n",

@@ -12,8 +12,8 @@
 
 // True when `bytes` more fit the budget. Otherwise one line on standard
 // error ("qora: NAME: N more bytes would pass the memory budget of ...",
-// NAME the running built-in) and false.
-bool budget_fits(uint64_t bytes);
+// NAME `what`, or the running built-in when it is null) and false.
+bool budget_fits(uint64_t bytes, const char* what = nullptr);
 // Records the block `p` of `bytes` bytes as held (a block already recorded
 // is recorded again with its new size).
 void budget_add(const void* p, uint64_t bytes);

@@ -837,6 +837,7 @@ VMFUSED(h_translate) {
     const int64_t s = lip - 1;
     const Translation t = translate_cell(m, s, tlimit);
     translate_record(s, slot_code[t.handler], t.cover);
+    if (t.link >= 0) translate_link(s, t.link);
     ++translate_count[t.handler];
     tlo = translate_lo;
     tspan = translate_span;
@@ -1112,14 +1113,15 @@ VMFUSED(h_far)
         FUSED_DONE(2);                                                    \
         NEXT;                                                             \
     }
-    // jump t, where the slot at t is a jf_gk (jf_lk): the test at t runs
-    // here, as long as that slot still holds it. The translation made sure
-    // that t and the test's own target lie in the table.
-#define H_JT(fam, o, tested, address)                                     \
+    // jump t, where the cells at t are a jf_gk (jf_lk): the test at t runs
+    // here. The slot is linked to those cells, so they are what they were
+    // when it was translated, and t and the test's own target lie in the
+    // table.
+#define H_JT(fam, o, address)                                     \
     VMFUSED(h_##fam##_##o) {                                              \
         FUSED_BEGIN(5);                                                   \
         const int32_t t = c[1];                                           \
-        CHECK(tc[t] == slot_code[h_##tested##_##o] && ROOM_FOR(2) && !stop_requested); \
+        CHECK(ROOM_FOR(2) && !stop_requested);                            \
         const int32_t* const d = m + t;                                   \
         const int32_t a = (address);                                      \
         CHECK(READABLE(a));                                               \
@@ -1127,8 +1129,8 @@ VMFUSED(h_far)
         FUSED_DONE(5);                                                    \
         NEXT;                                                             \
     }
-#define H_JT_GK(fam, o) H_JT(fam, o, jf_gk, d[1])
-#define H_JT_LK(fam, o) H_JT(fam, o, jf_lk, add32(lid, d[1]))
+#define H_JT_GK(fam, o) H_JT(fam, o, d[1])
+#define H_JT_LK(fam, o) H_JT(fam, o, add32(lid, d[1]))
     // One turn of a counting loop: the step of the counter (an increment, a
     // decrement, or a compound add or subtract of a constant k or of a
     // global g, whose cell the translation found in the image), the jump
@@ -1137,12 +1139,12 @@ VMFUSED(h_far)
     // computed, without reading it back. `len` is the step's cells before
     // its jump; a global's cell was found in the image at translation, so
     // only a local's address needs the full test.
-#define H_FOR(fam, o, tested, len, address, ops, value, writable)         \
+#define H_FOR(fam, o, len, address, ops, value, writable)         \
     VMFUSED(h_##fam##_##o) {                                              \
         FUSED_BEGIN(ops);                                                 \
         const int32_t t = c[(len) + 1];                                   \
         const int32_t* const d = m + t;                                   \
-        CHECK(tc[t] == slot_code[h_##tested##_##o] && d[1] == c[1] && ROOM_FOR(2) && !stop_requested); \
+        CHECK(ROOM_FOR(2) && !stop_requested);                            \
         const int32_t a = (address);                                      \
         CHECK(writable(a));                                               \
         const int32_t v = (value);                                        \
@@ -1151,18 +1153,18 @@ VMFUSED(h_far)
         FUSED_DONE(ops);                                                  \
         NEXT;                                                             \
     }
-#define H_FS_G_INC(fam, o) H_FOR(fam, o, jf_gk, 4, c[1], 8, add32(m[a], 1), UNSPANNED)
-#define H_FS_G_DEC(fam, o) H_FOR(fam, o, jf_gk, 4, c[1], 8, add32(m[a], -1), UNSPANNED)
-#define H_FS_L_INC(fam, o) H_FOR(fam, o, jf_lk, 4, add32(lid, c[1]), 8, add32(m[a], 1), WRITABLE)
-#define H_FS_L_DEC(fam, o) H_FOR(fam, o, jf_lk, 4, add32(lid, c[1]), 8, add32(m[a], -1), WRITABLE)
-#define H_FK_G_ADD(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, add32(m[a], c[3]), UNSPANNED)
-#define H_FK_G_SUB(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, sub32(m[a], c[3]), UNSPANNED)
-#define H_FK_L_ADD(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, add32(m[a], c[3]), WRITABLE)
-#define H_FK_L_SUB(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, sub32(m[a], c[3]), WRITABLE)
-#define H_FG_G_ADD(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, add32(m[a], m[c[3]]), UNSPANNED)
-#define H_FG_G_SUB(fam, o) H_FOR(fam, o, jf_gk, 6, c[1], 9, sub32(m[a], m[c[3]]), UNSPANNED)
-#define H_FG_L_ADD(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, add32(m[a], m[c[3]]), WRITABLE)
-#define H_FG_L_SUB(fam, o) H_FOR(fam, o, jf_lk, 6, add32(lid, c[1]), 9, sub32(m[a], m[c[3]]), WRITABLE)
+#define H_FS_G_INC(fam, o) H_FOR(fam, o, 4, c[1], 8, add32(m[a], 1), UNSPANNED)
+#define H_FS_G_DEC(fam, o) H_FOR(fam, o, 4, c[1], 8, add32(m[a], -1), UNSPANNED)
+#define H_FS_L_INC(fam, o) H_FOR(fam, o, 4, add32(lid, c[1]), 8, add32(m[a], 1), WRITABLE)
+#define H_FS_L_DEC(fam, o) H_FOR(fam, o, 4, add32(lid, c[1]), 8, add32(m[a], -1), WRITABLE)
+#define H_FK_G_ADD(fam, o) H_FOR(fam, o, 6, c[1], 9, add32(m[a], c[3]), UNSPANNED)
+#define H_FK_G_SUB(fam, o) H_FOR(fam, o, 6, c[1], 9, sub32(m[a], c[3]), UNSPANNED)
+#define H_FK_L_ADD(fam, o) H_FOR(fam, o, 6, add32(lid, c[1]), 9, add32(m[a], c[3]), WRITABLE)
+#define H_FK_L_SUB(fam, o) H_FOR(fam, o, 6, add32(lid, c[1]), 9, sub32(m[a], c[3]), WRITABLE)
+#define H_FG_G_ADD(fam, o) H_FOR(fam, o, 6, c[1], 9, add32(m[a], m[c[3]]), UNSPANNED)
+#define H_FG_G_SUB(fam, o) H_FOR(fam, o, 6, c[1], 9, sub32(m[a], m[c[3]]), UNSPANNED)
+#define H_FG_L_ADD(fam, o) H_FOR(fam, o, 6, add32(lid, c[1]), 9, add32(m[a], m[c[3]]), WRITABLE)
+#define H_FG_L_SUB(fam, o) H_FOR(fam, o, 6, add32(lid, c[1]), 9, sub32(m[a], m[c[3]]), WRITABLE)
 
     FUSE_CMP_OPS(H_JF_GK, jf_gk)
     FUSE_CMP_OPS(H_JF_LK, jf_lk)
@@ -1303,6 +1305,37 @@ VMFUSED(h_push_kl_one) {     // push k; push_local l
     NEXT;
 }
 
+VMFUSED(h_entry_one) {       // prologue t; [0]; [private_skip k]; params n; param_local l (0 to 2)
+    // The shape was found at translation and the cells have not changed
+    // since; the moves never write the cells the entry writes itself.
+    FUSED_BEGIN(2);
+    const int32_t* q = c + 2;
+    const int32_t* const end = c + translate_covers[lip - 1];
+    int ops = 2;
+    if ((q[0] & 0xFF) == 0) ++q, ++ops;
+    int32_t skip = 0;
+    if ((q[0] & 0xFF) == op_private_skip) skip = q[1], q += 2, ++ops;
+    const int32_t count = q[1];
+    q += 2;
+    const int moves = static_cast<int>(end - q) / 2;
+    ops += moves;
+    const int32_t first = sub32(lsp, count) + 1;   // the first parameter's stack cell
+    if constexpr (Budgeted) {
+        if (budget < ops) goto fallback;
+    }
+    CHECK(WRITABLE(add32(lid, process_type)) && WRITABLE(add32(lid, param_count)) && WRITABLE(add32(lid, param_cursor)));
+    CHECK(moves == 0 || (static_cast<uint32_t>(first) < static_cast<uint32_t>(stack_cells) - 1
+                         && WRITABLE(add32(lid, q[1])) && (moves < 2 || WRITABLE(add32(lid, q[3])))));
+    m[lid + process_type] = c[1];
+    inicio_privadas = add32(m[public_local_count], skip);
+    m[lid + param_count] = count;
+    m[lid + param_cursor] = add32(first, moves);
+    for (int k = 0; k < moves; ++k) m[add32(lid, q[2 * k + 1])] = st[first + k];
+    lip = static_cast<int32_t>(end - m);
+    FUSED_DONE(ops);
+    NEXT;
+}
+
 #if defined(QORA_SWITCH_DISPATCH)
     }   // switch
 #endif
@@ -1332,6 +1365,15 @@ leave:
 
 void nucleo_exec()
 {
+#if !defined(QORA_BUDGET_ONLY)
+    // The usual turn: translated, no budget, no trace (what the branches
+    // below choose then, without their bookkeeping).
+    if (interp_translate > 0 && exec_budget <= 0 && trace_read && !trace_out) [[likely]] {
+        int64_t budget = INT64_MAX;
+        if (!run_interpreter<false, true>(budget)) run_interpreter<false, false>(budget);
+        return;
+    }
+#endif
     if (interp_translate < 0) {
         const char* v = std::getenv("QORA_TRANSLATE");
         interp_translate = v && v[0] == '0' && v[1] == 0 ? 0 : 1;

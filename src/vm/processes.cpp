@@ -49,12 +49,18 @@ std::vector<int32_t> free_segments;
 // write (a tree link, a caller, a scan cursor): the sum is taken in 64 bits,
 // so a value near the 32-bit limits is reported as the cell it names instead
 // of wrapping round to another.
-int32_t& block_cell(int32_t p, int32_t offset)
+[[gnu::noinline]] int32_t& block_cell_outside(int64_t index)
+{
+    if (index > INT32_MAX) cell_out_of_range(index);
+    return cell(static_cast<int32_t>(index));
+}
+
+inline int32_t& block_cell(int32_t p, int32_t offset)
 {
     const int64_t index = int64_t{p} + offset;
-    if (index > INT32_MAX) [[unlikely]]
-        cell_out_of_range(index);
-    return cell(static_cast<int32_t>(index));
+    if (static_cast<uint64_t>(index) < mem_cells) [[likely]]
+        return mem[index];   // one test for the common case: inside the image
+    return block_cell_outside(index);
 }
 
 Segment* owned_segment(int32_t p)
@@ -311,7 +317,10 @@ void process_pass()
         }
         id = p;
         ip = mem[p + code_position];
-        carga_pila(p);
+        if (mem[p + saved_stack] == 0)
+            sp = 0;   // carga_pila's answer when nothing is saved, without the call
+        else
+            carga_pila(p);
         nucleo_exec();
         id = ide;
         if (post_process) post_process();
@@ -361,6 +370,29 @@ void process_clone()
 bool process_frame(bool counts_frame)
 {
     int32_t p = id;
+    // The common case, a process (not a function) whose block lies in the
+    // image, as one pass over its cells: the same steps as the loop below.
+    if (p >= 0 && static_cast<int64_t>(p) + caller < mem_cells) {   // cells 0 .. caller used here
+        int32_t* const b = mem + p;
+        const int64_t slot = int64_t{b[param_cursor]} - b[param_count];
+        if (slot >= 0 && slot < stack_cells && b[call_depth] <= 0) {
+            const int32_t q = b[caller];
+            sp = static_cast<int32_t>(slot);
+            b[code_position] = ip;
+            b[scan_cursor] = 0;
+            b[scan_type] = 0;
+            pila[sp] = p;
+            id = q;
+            if (!(q & 1)) {
+                if (counts_frame) block_cell(ide, frame_done) = 1;
+                return true;
+            }
+            ip = block_cell(q, code_position);
+            b[caller] = 0;
+            if (counts_frame) b[frame_done] = 1;
+            return false;
+        }
+    }
     sp = call_slot(p);
     block_cell(p, code_position) = ip;
     for (;;) {

@@ -3,7 +3,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
+#include "vm/layout.h"
 #include "vm/opcodes.h"
 
 int32_t* translate_slots = nullptr;
@@ -25,6 +28,46 @@ constexpr uint32_t tail_slots = 8;
 constexpr int max_cover = translate_max_cover;
 
 size_t table_bytes = 0;
+
+// Links of slots to the compare-and-branch they also run: by target cell,
+// and each linked slot's target, so that a slot keeps at most one link.
+std::multimap<int64_t, int64_t> links_by_target;
+std::map<int64_t, int64_t> link_of_slot;
+
+void unlink(int64_t s)
+{
+    const auto own = link_of_slot.find(s);
+    if (own == link_of_slot.end()) return;
+    const auto [first, last] = links_by_target.equal_range(own->second);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == s) {
+            links_by_target.erase(it);
+            break;
+        }
+    }
+    link_of_slot.erase(own);
+}
+
+void reset_slot(int64_t s)
+{
+    translate_slots[s] = 0;
+    translate_covers[s] = 0;
+    if (!link_of_slot.empty()) unlink(s);
+}
+
+// Widens the span of translated cells to [first, end).
+void widen_span(uint64_t first, uint64_t end)
+{
+    const uint64_t lo = translate_lo, hi = uint64_t{translate_lo} + translate_span;
+    if (translate_span == 0) {
+        translate_lo = static_cast<uint32_t>(first);
+        translate_span = static_cast<uint32_t>(end - first);
+    } else if (first < lo || end > hi) {
+        const uint64_t new_lo = first < lo ? first : lo;
+        translate_lo = static_cast<uint32_t>(new_lo);
+        translate_span = static_cast<uint32_t>((end > hi ? end : hi) - new_lo);
+    }
+}
 
 struct HandlerInfo {
     uint8_t ops;
@@ -112,8 +155,7 @@ Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow
 // writes (a global's cell or a local's offset). When the jump's target is a
 // fused compare-and-branch of that variable (jf_gk for a global, jf_lk for a
 // local), the whole turn becomes one handler, first + 6 x kind + the test's
-// operator. As for jt_gk, the slot depends on its own cells only: its handler
-// checks at run time that the target's slot and operand are still these.
+// operator. As for jt_gk, the slot is linked to the test's cells.
 Translation loop_step(const int32_t* m, int64_t s, int64_t limit, int64_t jump_at, int32_t tested, bool local,
                       int first, int kind, int cover)
 {
@@ -123,21 +165,28 @@ Translation loop_step(const int32_t* m, int64_t s, int64_t limit, int64_t jump_a
     const Translation target = translate_at(m, t, limit, false);
     const int test_first = local ? h_jf_lk_eq : h_jf_gk_eq;
     if (target.handler < test_first || target.handler > test_first + 5 || m[t + 1] != tested) return {0, 0};
-    return fused(first + 6 * kind, target.handler - test_first, cover);
+    Translation loop = fused(first + 6 * kind, target.handler - test_first, cover);
+    loop.link = t;
+    return loop;
 }
 
 // A jump whose target is a fused compare-and-branch does the test itself.
-// The jump's slot depends on its own two cells only: its handler checks at
-// run time that the target's slot still holds that compare-and-branch.
+// The jump's slot depends on its own two cells and, through its link, on
+// the test's seven: a write to any of them translates it again.
 Translation jump_to_test(const int32_t* m, int64_t s, int64_t limit)
 {
     const int32_t t = m[s + 1];
     if (t < 0 || t >= limit) return {static_cast<uint16_t>(static_cast<int>(h_plain) + static_cast<int>(op_jump)), 1};
     const Translation target = translate_at(m, t, limit, false);
+    Translation jt = {static_cast<uint16_t>(static_cast<int>(h_plain) + static_cast<int>(op_jump)), 1};
     if (target.handler >= h_jf_gk_eq && target.handler <= h_jf_gk_ge)
-        return fused(h_jt_gk_eq, target.handler - h_jf_gk_eq, 2);
-    if (target.handler >= h_jf_lk_eq && target.handler <= h_jf_lk_ge)
-        return fused(h_jt_lk_eq, target.handler - h_jf_lk_eq, 2);
+        jt = fused(h_jt_gk_eq, target.handler - h_jf_gk_eq, 2);
+    else if (target.handler >= h_jf_lk_eq && target.handler <= h_jf_lk_ge)
+        jt = fused(h_jt_lk_eq, target.handler - h_jf_lk_eq, 2);
+    else
+        return jt;
+    jt.link = t;
+    return jt;
     return {static_cast<uint16_t>(static_cast<int>(h_plain) + static_cast<int>(op_jump)), 1};
 }
 
@@ -214,6 +263,23 @@ Translation translate_at(const int32_t* m, int64_t s, int64_t limit, bool follow
     case op_jump:
         if (follow && fits(2)) return jump_to_test(m, s, limit);
         break;
+    case op_prologue: {
+        // The entry of a process or function: its prologue, the function's
+        // marker cell, the reservation of its private locals, the count of
+        // its parameters and the moves of the first ones into its locals.
+        // A move into a cell the entry itself writes stays plain.
+        int64_t q = s + 2;
+        if (q < limit && (m[q] & 0xFF) == 0) ++q;
+        if (q + 1 < limit && (m[q] & 0xFF) == op_private_skip) q += 2;
+        if (q + 1 >= limit || (m[q] & 0xFF) != op_params) break;
+        q += 2;
+        for (int moves = 0; moves < 2 && q + 1 < limit && (m[q] & 0xFF) == op_param_local; ++moves) {
+            const int32_t l = m[q + 1];
+            if (l == layout::process_type || l == layout::param_count || l == layout::param_cursor) break;
+            q += 2;
+        }
+        return fused(h_entry_one, 0, static_cast<int>(q - s));
+    }
     case op_push_local_addr:
         if (fits(6) && (k = step_index(at(2))) >= 0 && at(3) == op_pop) {
             const Translation t = loop_step(m, s, limit, s + 4, m[s + 1], true, h_fs_l_inc_eq, k, 6);
@@ -286,23 +352,24 @@ void translate_reset()
     translate_lo = 0;
     translate_span = 0;
     table_bytes = 0;
+    links_by_target.clear();
+    link_of_slot.clear();
 }
 
 void translate_record(int64_t s, int32_t code, int cover)
 {
+    if (!link_of_slot.empty()) unlink(s);
     translate_slots[s] = code;
     translate_covers[s] = static_cast<uint8_t>(cover);
-    const uint64_t first = static_cast<uint64_t>(s);
-    const uint64_t end = first + static_cast<uint64_t>(cover);
-    const uint64_t lo = translate_lo, hi = uint64_t{translate_lo} + translate_span;
-    if (translate_span == 0) {
-        translate_lo = static_cast<uint32_t>(first);
-        translate_span = static_cast<uint32_t>(cover);
-    } else if (first < lo || end > hi) {
-        const uint64_t new_lo = first < lo ? first : lo;
-        translate_lo = static_cast<uint32_t>(new_lo);
-        translate_span = static_cast<uint32_t>((end > hi ? end : hi) - new_lo);
-    }
+    widen_span(static_cast<uint64_t>(s), static_cast<uint64_t>(s) + static_cast<uint64_t>(cover));
+}
+
+void translate_link(int64_t s, int64_t target)
+{
+    unlink(s);
+    links_by_target.emplace(target, s);
+    link_of_slot.emplace(s, target);
+    widen_span(static_cast<uint64_t>(target), static_cast<uint64_t>(target) + translate_link_cells);
 }
 
 void code_stored(int64_t first, int64_t count)
@@ -311,11 +378,15 @@ void code_stored(int64_t first, int64_t count)
     const int64_t lo = std::max<int64_t>(first - (max_cover - 1), translate_lo);
     const int64_t hi = std::min<int64_t>(first + count, int64_t{translate_lo} + translate_span);
     for (int64_t s = lo; s < hi; ++s) {
-        if (translate_slots[s] != 0 && translate_covers[s] != 0 && s + translate_covers[s] > first) {
-            translate_slots[s] = 0;
-            translate_covers[s] = 0;
-        }
+        if (translate_slots[s] != 0 && translate_covers[s] != 0 && s + translate_covers[s] > first) reset_slot(s);
     }
+    if (links_by_target.empty()) return;
+    // Slots linked to a test whose cells were written.
+    std::vector<int64_t> linked;
+    for (auto it = links_by_target.lower_bound(first - (translate_link_cells - 1));
+         it != links_by_target.end() && it->first < first + count; ++it)
+        linked.push_back(it->second);
+    for (const int64_t s : linked) reset_slot(s);
 }
 
 void code_stored_bytes(int64_t address, int64_t count)

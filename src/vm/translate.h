@@ -75,7 +75,8 @@
     F(push_gk, FUSE_ONE, 4, 2)        /* push_global g; push k */                          \
     F(push_gg, FUSE_ONE, 4, 2)        /* push_global g; push_global h */                   \
     F(push_kk, FUSE_ONE, 4, 2)        /* push k; push k2 */                                \
-    F(push_kl, FUSE_ONE, 4, 2)        /* push k; push_local l */
+    F(push_kl, FUSE_ONE, 4, 2)        /* push k; push_local l */                           \
+    F(entry, FUSE_ONE, 11, 6)         /* prologue t; [0]; [private_skip k]; params n; up to 2 param_local */
 
 enum Handler : uint16_t {
     h_translate = 0,
@@ -95,7 +96,13 @@ enum Handler : uint16_t {
 struct Translation {
     uint16_t handler;
     uint8_t cover;
+    // The first cell of a compare-and-branch elsewhere that the handler
+    // runs as well (a loop's jump back to its test), or -1. The slot then
+    // also depends on that test's cells (`translate_link`).
+    int32_t link = -1;
 };
+// Cells of a linked compare-and-branch (jf_gk, jf_lk).
+constexpr int translate_link_cells = 7;
 
 // Chooses the handler of the slot at cell `s` of `m`, reading only cells
 // below `limit` (cells at `limit` and above are not translated: h_far).
@@ -125,13 +132,16 @@ bool translate_prepare(const int32_t* image, uint32_t cells, int32_t far_code);
 void translate_reset();
 // Records the translation of slot s and widens the span.
 void translate_record(int64_t s, int32_t code, int cover);
+// Slot s also depends on cells target .. target + translate_link_cells - 1:
+// a write to any of them resets it. Widens the span to them.
+void translate_link(int64_t s, int64_t target);
 // Cells first .. first + count - 1 were written: resets every slot that
 // depends on one of them.
 void code_stored(int64_t first, int64_t count);
 // The same for bytes at byte address `address`.
 void code_stored_bytes(int64_t address, int64_t count);
 // Longest fused sequence, in cells: a slot covers at most this many.
-constexpr int translate_max_cover = 8;
+constexpr int translate_max_cover = 11;
 // Whether bytes address .. address + count - 1 may touch a slot of the span
 // [lo, lo + span): when not, code_stored_bytes would find nothing to reset.
 inline bool bytes_near_span(int64_t address, int64_t count, uint32_t lo, uint32_t span)

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <cstring>
 #include <cstdlib>
 #include <thread>
@@ -67,6 +70,7 @@ void AudioFixture::start_capture()
     InitSound();
     testing::internal::GetCapturedStdout();
     capturing_ = true;
+    captured_at_ = 0;
     char name[32] = "";
     ASSERT_TRUE(audio_open) << SDL_GetError();
     ASSERT_NE(SDL_AudioDriverName(name, sizeof name), nullptr);
@@ -89,18 +93,47 @@ std::vector<int16_t> AudioFixture::stop_capture()
     return out;
 }
 
-bool AudioFixture::wait_silent(int32_t channel, int ms)
+namespace {
+
+// Polls `playing` every 5 ms (of mixing, while capturing) for `ms`.
+template <typename Playing>
+bool wait_for_end(AudioFixture& fixture, int ms, Playing playing)
 {
     for (int t = 0; t < ms; t += 5) {
-        if (call("is_playing_sound", {channel}) == 0) return true;
-        sleep_ms(5);
+        if (!playing()) return true;
+        fixture.sleep_ms(5);
     }
     return false;
 }
 
+}  // namespace
+
+bool AudioFixture::wait_silent(int32_t channel, int ms)
+{
+    return wait_for_end(*this, ms, [&] { return call("is_playing_sound", {channel}) != 0; });
+}
+
+bool AudioFixture::wait_song_end(int ms)
+{
+    return wait_for_end(*this, ms, [&] { return call("is_playing_song", {}) != 0; });
+}
+
 void AudioFixture::sleep_ms(int ms)
 {
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (!capturing_) return;
+    const auto captured = [&] {
+        std::error_code ec;
+        const auto n = std::filesystem::file_size(scratch + "/mix.raw", ec);
+        return ec ? std::uintmax_t{0} : n;
+    };
+    // SDL_DISKAUDIODELAY is 3 ms a buffer (start_capture).
+    const std::uintmax_t want = captured_at_ + static_cast<std::uintmax_t>(ms / 3) * kBufferValues * 2;
+    const auto bound = std::chrono::milliseconds(ms * 30 + 500);
+    while (captured() < want && std::chrono::steady_clock::now() - start < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    captured_at_ = std::max(captured(), want);
 }
 
 std::vector<int16_t> AudioFixture::predict(const std::vector<int16_t>& values, int32_t frequency, bool loop,

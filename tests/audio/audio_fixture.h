@@ -33,7 +33,13 @@ public:
 
     // Waits until is_playing_sound(channel) is 0; false after `ms`.
     bool wait_silent(int32_t channel, int ms);
-    static void sleep_ms(int ms);
+    // Waits until is_playing_song() is 0; false after `ms`.
+    bool wait_song_end(int ms);
+    // Lets `ms` milliseconds pass; while capturing, also waits (within a
+    // generous bound) until the disk driver has written the buffers that
+    // many milliseconds stand for at its pace, so a loaded machine that
+    // starves the audio thread does not cut a capture short.
+    void sleep_ms(int ms);
 
     // What the effect writes into `buffers` buffers for a sound of these
     // values played at `frequency` (after clamping), scaled by the mixer's
@@ -48,4 +54,5 @@ public:
 
 private:
     bool capturing_ = false;
+    std::uintmax_t captured_at_ = 0;   // bytes of the capture the last sleep_ms waited for
 };

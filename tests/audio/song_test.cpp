@@ -4,6 +4,7 @@
 
 #include "audio/audio_fixture.h"
 #include "audio/sound.h"
+#include "vm/budget.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ public:
         const int32_t s = call("load_song", {str(kName, name), loop});
         testing::internal::GetCapturedStdout();
         return s;
-    }
-    bool wait_song_end(int ms)
-    {
-        for (int t = 0; t < ms; t += 5) {
-            if (call("is_playing_song", {}) == 0) return true;
-            sleep_ms(5);
-        }
-        return false;
     }
     // An OGG made from a WAV song by the encoder, or false when there is none.
     bool make_ogg(const std::string& name, int16_t level)
@@ -137,4 +130,38 @@ TEST_F(Song, BytesTheMusicLoaderCannotReadTakeNoSlot)
     }
     write_file("good.wav", good);
     EXPECT_EQ(load("good.wav", 0), 0) << "no slot was taken by a refused song";
+}
+
+// A song's bytes count in the memory budget while it is loaded: a song
+// file larger than the room left is refused as out of memory (error 100)
+// with the budget's line.
+TEST_F(Song, SongsCountInTheMemoryBudget)
+{
+    const std::vector<uint8_t> wav = wav_song(3000);   // 44,144 bytes
+    write_file("tune.wav", wav);
+    struct Case {
+        const char* limit;
+        bool fits;
+    };
+    const Case cases[] = {{"40K", false}, {"1M", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        setenv("QORA_MEMORY_LIMIT", c.limit, 1);
+        budget_reset();
+        testing::internal::CaptureStderr();
+        const int32_t s = c.fits ? load("tune.wav", 0) : call_ignoring(100, "load_song", {str(kName, "tune.wav"), 0});
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.fits) {
+            EXPECT_GE(s, 0);
+            EXPECT_EQ(budget_used(), wav.size());
+            call("unload_song", {s});
+            EXPECT_EQ(budget_used(), 0u);
+        } else {
+            EXPECT_EQ(s, 0);
+            EXPECT_NE(err.find("would pass the memory budget of 40 KiB"), std::string::npos) << err;
+            EXPECT_EQ(budget_used(), 0u);
+        }
+    }
+    unsetenv("QORA_MEMORY_LIMIT");
+    budget_reset();
 }

@@ -189,14 +189,6 @@ public:
         err = testing::internal::GetCapturedStderr();
         return s;
     }
-    bool wait_song_end(int ms)
-    {
-        for (int t = 0; t < ms; t += 5) {
-            if (call("is_playing_song", {}) == 0) return true;
-            sleep_ms(5);
-        }
-        return false;
-    }
 };
 
 TEST_F(WavFormats, WideAndFloatSamplesBecome16BitPcm)

@@ -58,6 +58,8 @@ TEST_F(Confine, PathsThatLeaveTheFolderAreRefusedByEveryBuiltIn)
     // is shared).
     const std::string own = fs::path(scratch).filename().string();
     const std::string made = "../" + own + "_made.txt", made_a = "../" + own + "_made_a";
+    const int32_t map = call("new_map", {2, 2, 0, 0, 7});
+    ASSERT_GT(map, 0);
     const Case cases[] = {
         {"fopen .. for writing", [&] { return call("fopen", {s(made), s2("w")}); }, 0},
         {"fopen an absolute path", [&] { return call("fopen", {s(abs_secret), s2("r")}); }, 0},
@@ -68,6 +70,15 @@ TEST_F(Confine, PathsThatLeaveTheFolderAreRefusedByEveryBuiltIn)
         {"load a linked file", [&] { return call("load", {s("link_file"), kData}); }, 0},
         {"load_pal a linked file", [&] { return call_ignoring(102, "load_pal", {s("link_file")}); }, 0},
         {"load_pcm an absolute path", [&] { return call_ignoring(128, "load_pcm/wav", {s(abs_secret), 0}); }, -1},
+        {"load_song a linked file", [&] { return call_ignoring(167, "load_song", {s("link_file"), 0}); }, -1},
+        {"load_fpg a linked file", [&] { return call_ignoring(105, "load_fpg", {s("link_file")}); }, 0},
+        {"load_map through a linked folder", [&] { return call_ignoring(143, "load_map/pcx", {s("link_out/secret.txt")}); }, 0},
+        {"load_fnt an absolute path", [&] { return call_ignoring(114, "load_fnt", {s(abs_secret)}); }, 0},
+        {"save_map over a linked file", [&] { return call_ignoring(123, "save_map", {0, map, s("link_file")}); }, 0},
+        {"save_pcx over a linked file", [&] { return call_ignoring(123, "save_pcx", {0, map, s("link_file")}); }, 0},
+        {"save over a linked file", [&] { return call("save", {s("link_file"), 9, 4}); }, 0},
+        {"decode_file a linked file", [&] { return call_ignoring(105, "decode_file", {s("link_file"), s2("k")}); }, 0},
+        {"uncompress_file a linked file", [&] { return call_ignoring(105, "uncompress_file", {s("link_file")}); }, 0},
         {"mkdir ..", [&] { return call("mkdir", {s(made_a + "/b")}) + (fs::exists(scratch + "/" + made_a) ? 1 : 0); }, 0},
         {"mkdir through a linked folder", [&] { return call("mkdir", {s("link_out/made")}) + (fs::exists(outside + "/made") ? 1 : 0); }, 0},
         {"chdir ..", [&] { return call("chdir", {s("..")}); }, 0},
@@ -87,6 +98,12 @@ TEST_F(Confine, PathsThatLeaveTheFolderAreRefusedByEveryBuiltIn)
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
         EXPECT_EQ(fs::current_path(), fs::path(scratch));
     }
+    // remove takes no folders at all: a pattern with one matches nothing.
+    const std::string victim = scratch + "_victim.txt";
+    write_text(victim, "kept");
+    EXPECT_EQ(call("remove", {s("../" + own + "_victim.txt")}), 0);
+    EXPECT_TRUE(fs::exists(victim));
+    fs::remove(victim);
     // Nothing outside was created or changed.
     EXPECT_EQ(read_file(abs_secret), (std::vector<uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));
     EXPECT_FALSE(fs::exists(outside + "/new.txt"));

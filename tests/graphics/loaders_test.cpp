@@ -345,7 +345,7 @@ TEST_F(Loaders, PcxPaletteAfterAStrayPacket)
     Bytes unmarked_pal(768);   // the bytes after the last packet when no 12 is there
     {
         const Bytes f = with_tail({7, 8}, false);
-        for (int k = 0; k < 768; ++k) unmarked_pal[static_cast<size_t>(k)] = f[128 + 4 + 1 + static_cast<size_t>(k)] >> 2;
+        for (size_t k = 0; k < 768; ++k) unmarked_pal[k] = f[128 + 4 + 1 + k] >> 2;
     }
     struct Case {
         const char* what;

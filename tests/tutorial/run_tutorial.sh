@@ -5,7 +5,9 @@
 # commands that follow each "<!-- run: NAME, ... -->" marker, headless.
 # A run marker says "runs until closed" (the game must still be running,
 # without an error, after a few seconds of frames) or "ends with: TEXT" (the
-# game must end by itself with status 0, printing TEXT).
+# game must end by itself with status 0, printing TEXT). Each program's fifth
+# frame, captured by a deterministic run, must also show its graphics: at
+# least 100 pixels that are not colour 0.
 #   run_tutorial.sh QASM QORA QGFX DEMO_DIR TUTORIAL SCRATCH
 set -u
 qasm=$(realpath "$1") qora=$(realpath "$2") qgfx=$(realpath "$3") demo=$(realpath "$4")
@@ -65,7 +67,13 @@ $out"
 $out" ;;
     *) fail "unknown expectation '$expect' for $name" ;;
     esac
-    echo "$name: $expect: ok"
+    rm -rf capture
+    "$qora" --frames 5 --capture capture --capture-every 5 "${name%.qasm}.qor" >/dev/null 2>&1
+    [ -s capture/000005.png ] || fail "$name: no fifth frame was captured"
+    qgfx convert capture/000005.png capture/frame.map || fail "$name: the capture is no picture qgfx reads"
+    drawn=$(tail -c $((320 * 200)) capture/frame.map | tr -d '\000' | wc -c)
+    [ "$drawn" -ge 100 ] || fail "$name: the fifth frame shows only $drawn pixels that are not colour 0"
+    echo "$name: $expect, $drawn pixels drawn: ok"
     runs=$((runs + 1))
 done < <(grep '^<!-- run: .* -->$' "$doc")
 [ "$runs" -gt 0 ] || fail "the tutorial runs no listing"

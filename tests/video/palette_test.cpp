@@ -422,4 +422,28 @@ TEST_F(RenderTest, SetModeAtTheLimitsRestoresAlongTheEdges)
     }
 }
 
+// The start-up palette is kept back (setting SDL's palette presents the
+// whole screen) and must still be on the display's surface by the time
+// anything is shown.
+TEST_F(RenderTest, KeptBackPaletteReachesTheDisplayBeforeItShowsAnything)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    volcadosdl(copia);   // a display surface, as after the first frame
+    SDL_Surface* const vga = SDL_GetVideoSurface();
+    ASSERT_NE(vga, nullptr);
+    ASSERT_NE(vga->format->palette, nullptr);
+    uint8_t shown[768];
+    for (int i = 0; i < 768; ++i) shown[i] = static_cast<uint8_t>((i * 7) % 64);
+    set_dac_deferred(shown);
+    EXPECT_NE(vga->format->palette->colors[1].r, shown[3] * 4) << "kept back until something is shown";
+    volcadosdl(copia);
+    for (int c = 0; c < 256; ++c) {
+        const SDL_Color got = vga->format->palette->colors[c];
+        EXPECT_EQ(got.r, shown[3 * c] * 4);
+        EXPECT_EQ(got.g, shown[3 * c + 1] * 4);
+        EXPECT_EQ(got.b, shown[3 * c + 2] * 4);
+    }
+    SDL_Quit();
+}
+
 }  // namespace

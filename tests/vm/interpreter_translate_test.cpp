@@ -237,6 +237,51 @@ TEST_F(Translate, CountingLoopTurnsRunAsOneHandler)
     }
 }
 
+TEST_F(Translate, ProcessEntriesRunAsOneHandler)
+{
+    // The pushes of the caller, then the entry of a process or function in
+    // each shape a compiler emits; a private_init after it writes where the
+    // private locals start. The image (parameters, counts, private locals)
+    // and the stack must be those of the plain loop.
+    struct Case {
+        const char* what;
+        std::vector<int32_t> entry;
+        bool fused;   // the entry's first cell runs the fused handler
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"a process without parameters", {op_prologue, 5, op_params, 0}, true, nullptr},
+        {"a function, privates, two parameters",
+         {op_prologue, 5, 0, op_private_skip, 3, op_params, 2, op_param_local, 39, op_param_local, 40}, true, nullptr},
+        {"one parameter into a reserved cell (x)", {op_prologue, 5, 0, op_params, 1, op_param_local, 26}, true, nullptr},
+        {"three parameters: the third moves plain",
+         {op_prologue, 5, op_params, 3, op_param_local, 40, op_param_local, 41, op_param_local, 42}, true, nullptr},
+        {"a move into param_cursor stays plain", {op_prologue, 5, op_params, 2, op_param_local, 6, op_param_local, 40},
+         true, nullptr},
+        {"more parameters than were pushed", {op_prologue, 5, op_params, 6, op_param_local, 40}, true,
+         "parameter position -2 lies outside the stack"},
+        {"a prologue without params stays plain", {op_prologue, 5, op_private_skip, 2}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> code = {op_push, 11, op_push, 22, op_push, 33};
+        const int32_t entry = kC + static_cast<int32_t>(code.size());
+        code.insert(code.end(), c.entry.begin(), c.entry.end());
+        const int32_t after = kC + static_cast<int32_t>(code.size());
+        code.insert(code.end(), {op_private_init, after + 4, 77, 88, op_push_id, op_push, kOut, op_push_local, 40,
+                                 op_store_pop, op_end});
+        const int64_t before = translate_count[h_entry_one];
+        const Outcome o = both(code);
+        EXPECT_EQ(translate_count[h_entry_one], before + (c.fused ? 1 : 0));
+        if (c.fault) {
+            EXPECT_EQ(o.output, "Error: " + std::string(c.fault) + ", in the instruction at code cell " +
+                                    std::to_string(entry + static_cast<int32_t>(c.entry.size()) - 2) + ".\n");
+        } else {
+            EXPECT_EQ(o.output, "");
+        }
+    }
+}
+
 TEST_F(Translate, FaultsInsideFusedSequencesNameTheirOwnInstruction)
 {
     const auto fills_stack = [](int32_t cells) {
@@ -317,14 +362,19 @@ TEST_F(Translate, CodeAtTheEndOfTheImageRunsAndComesBack)
 
 TEST_F(Translate, BudgetEndsTheRunAtTheSameInstruction)
 {
-    // A counting loop cut by the instruction budget after 1 to 40
-    // instructions: the cells reached must be the same both ways.
-    const std::vector<int32_t> code = {op_push_global, kVar, op_push, 1000, op_lt, op_jump_false, kC + 19,   // 2000
-                                       op_push, kOut, op_push, 3, op_add_to, op_pop,                          // 2007
-                                       op_push, kVar, op_post_inc, op_pop,                                    // 2013
-                                       op_jump, kC,                                                           // 2017
-                                       op_end};                                                               // 2019
-    for (int64_t budget = 1; budget <= 40; ++budget) {
+    // A process entry and a counting loop cut by the instruction budget
+    // after 1 to 50 instructions: the cells reached must be the same both
+    // ways.
+    const int32_t top = kC + 15;
+    const std::vector<int32_t> code = {op_push, 7, op_push, 8,                                          // 2000
+                                       op_prologue, 3, 0, op_private_skip, 1, op_params, 2,             // 2004
+                                       op_param_local, 39, op_param_local, 40,                          // 2011
+                                       op_push_global, kVar, op_push, 1000, op_lt, op_jump_false, top + 19,   // 2015
+                                       op_push, kOut, op_push, 3, op_add_to, op_pop,                    // 2022
+                                       op_push, kVar, op_post_inc, op_pop,                              // 2028
+                                       op_jump, top,                                                    // 2032
+                                       op_end};                                                         // 2034
+    for (int64_t budget = 1; budget <= 50; ++budget) {
         SCOPED_TRACE(budget);
         EXPECT_EQ(both(code, budget).status, 26);
     }

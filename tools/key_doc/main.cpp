@@ -49,7 +49,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qora-key-doc OUT.md\n");
         return 2;
     }
-    std::freopen("/dev/null", "w", stdout);  // the start-up's "SDL KEY INIT"
+    // The keyboard start-up prints "SDL KEY INIT"; this tool's output is the file.
+    if (!std::freopen("/dev/null", "w", stdout)) return 1;
     sdlkeyinit();
     std::vector<std::vector<int>> keys(kKeyCodes);
     for (int sym = 0; sym < kKeySymbols; ++sym)
