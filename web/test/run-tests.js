@@ -131,8 +131,19 @@ function test(name, body) {
   cases.push({ name, body });
 }
 
-function expectClean(r, failures) {
+// The end of every case: console errors fail it too; the page closes.
+async function finish(r, failures) {
   for (const e of r.consoleErrors) failures.push('console error: ' + e);
+  await r.page.close();
+  return failures;
+}
+
+// A scratch folder for a case, with the game assembled into it.
+function caseDir(name, source, qorName) {
+  const dir = path.join(work, name);
+  fs.mkdirSync(dir);
+  if (source) assemble(source, path.join(dir, qorName));
+  return dir;
 }
 
 // The demo game with its assets, 120 frames in the deterministic mode, on
@@ -142,8 +153,7 @@ function expectClean(r, failures) {
 test('demo: frames equal the desktop run', async () => {
   const frames = 120;
   const made = path.join(nativeDir, 'examples', 'demo');
-  const dir = path.join(work, 'demo');
-  fs.mkdirSync(dir);
+  const dir = caseDir('demo');
   const files = ['demo.fpg', 'song.ogg', 'small.fnt', 'big.fnt', 'coin.wav', 'hit.wav', 'zap.wav', 'hum.wav'];
   for (const f of ['demo.qor', ...files]) fs.copyFileSync(path.join(made, f), path.join(dir, f));
   const every = 40;   // captures of frames 40, 80 and 120
@@ -175,18 +185,14 @@ test('demo: frames equal the desktop run', async () => {
       for (let k = 0; k < 3; ++k) if (px.data[4 * i + k] !== png.palette[3 * png.pixels[i] + k]) wrong = i;
     if (wrong >= 0) failures.push(`canvas pixel (${wrong % png.width}, ${Math.floor(wrong / png.width)}) differs from the desktop's capture`);
   }
-  expectClean(r, failures);
-  await r.page.close();
-  return failures;
+  return finish(r, failures);
 });
 
 // One program test on the page; `pick`: its files are chosen with the page's
 // file button instead of being named in the address.
 async function programCase(prog, pick) {
-  const dir = path.join(work, (pick ? 'picked.' : 'program.') + prog.name);
-  fs.mkdirSync(dir);
+  const dir = caseDir((pick ? 'picked.' : 'program.') + prog.name, prog.source, prog.name + '.qor');
   const qor = path.join(dir, prog.name + '.qor');
-  assemble(prog.source, qor);
   const env = { ...process.env, QOR: qor, QASM: qasm, QORA: nativeQora, SRCDIR: path.dirname(prog.source) };
   for (const cmd of prog.setup) execFileSync('bash', ['-c', cmd], { cwd: dir, env, stdio: 'inherit' });
   const files = fs.readdirSync(dir).filter((f) => f !== prog.name + '.qor' && f !== prog.bundle &&
@@ -212,9 +218,7 @@ async function programCase(prog, pick) {
     const c = spawnSync('bash', ['-c', cmd], { cwd: dir, env, encoding: 'utf8' });
     if (c.status !== 0) failures.push(`check failed: ${cmd}\n${c.stdout}${c.stderr}`);
   }
-  expectClean(r, failures);
-  await r.page.close();
-  return failures;
+  return finish(r, failures);
 }
 
 // The program tests of tests/programs that need nothing of the desktop
@@ -230,9 +234,7 @@ for (const name of ['graphics_load', 'files_bundle']) {
 }
 
 test('error message on the page', async () => {
-  const dir = path.join(work, 'error');
-  fs.mkdirSync(dir);
-  assemble(path.join(root, 'tests', 'programs', 'division_by_zero.qasm'), path.join(dir, 'game.qor'));
+  const dir = caseDir('error', path.join(root, 'tests', 'programs', 'division_by_zero.qasm'), 'game.qor');
   const native = nativeRun(dir, ['game.qor']);
   const r = await runOnPage(dir, { game: 'game.qor' });
   const failures = [];
@@ -240,31 +242,24 @@ test('error message on the page', async () => {
   if (!message) failures.push('the desktop run reports no error: ' + native.stdout);
   else if (!r.panel.includes(message)) failures.push(`the page does not show "${message}": ${r.panel}`);
   if (!r.panel.includes('status ' + native.status)) failures.push(`the page does not show the status ${native.status}`);
-  expectClean(r, failures);
-  await r.page.close();
-  return failures;
+  return finish(r, failures);
 });
 
 test('plug-in refused on the page', async () => {
-  const dir = path.join(work, 'plugin');
-  fs.mkdirSync(dir);
+  const dir = caseDir('plugin');
   fs.writeFileSync(path.join(dir, 'game.qasm'), '.process main\n    load_plugin "extra.so"\n    end\n');
   assemble(path.join(dir, 'game.qasm'), path.join(dir, 'game.qor'));
   const r = await runOnPage(dir, { game: 'game.qor' });
   const failures = [];
   if (!r.panel.includes('plug-ins cannot run in the browser')) failures.push('no word about plug-ins: ' + r.panel);
-  expectClean(r, failures);
-  await r.page.close();
-  return failures;
+  return finish(r, failures);
 });
 
 // Keys sent through the browser move the sprite, and the canvas shows,
 // pixel for pixel, the screen the game saved (its colour indexes through the
 // saved palette, each component times 4).
 test('keys move a sprite; canvas equals the saved screen', async () => {
-  const dir = path.join(work, 'keys');
-  fs.mkdirSync(dir);
-  assemble(path.join(__dirname, 'games', 'keys.qasm'), path.join(dir, 'keys.qor'));
+  const dir = caseDir('keys', path.join(__dirname, 'games', 'keys.qasm'), 'keys.qor');
   const steps = 5;
   const r = await runOnPage(dir, { game: 'keys.qor' }, {
     during: async (page) => {
@@ -299,18 +294,14 @@ test('keys move a sprite; canvas equals the saved screen', async () => {
   // The sprite's square is where the game says it is.
   if (map.pixels[y * map.width + x] !== 15 || map.pixels[y * map.width + x - 5] === 15)
     failures.push('the saved screen has no sprite at ' + x + ',' + y);
-  expectClean(r, failures);
-  await r.page.close();
-  return failures;
+  return finish(r, failures);
 });
 
 // The mouse through the browser: the canvas shown three times its size
 // (the page's whole-factor scaling in a 1300 x 1000 window), a click at
 // (301, 151) of the page's canvas box is the game's pixel (100, 50).
 test('mouse click lands on the game pixel under it', async () => {
-  const dir = path.join(work, 'mouse');
-  fs.mkdirSync(dir);
-  assemble(path.join(root, 'tests', 'xvfb', 'mouse.qasm'), path.join(dir, 'mouse.qor'));
+  const dir = caseDir('mouse', path.join(root, 'tests', 'xvfb', 'mouse.qasm'), 'mouse.qor');
   const failures = [];
   const r = await runOnPage(dir, { game: 'mouse.qor' }, {
     viewport: { width: 1300, height: 1000 },
@@ -327,17 +318,13 @@ test('mouse click lands on the game pixel under it', async () => {
   });
   const last = r.stdout.trim().split('\n').pop();
   if (last !== '100 50') failures.push('the game saw the click at ' + JSON.stringify(last) + ', not "100 50"');
-  expectClean(r, failures);
-  await r.page.close();
-  return failures;
+  return finish(r, failures);
 });
 
 // The start-up picture: during the first second the canvas shows it (its
 // background is a dark purple, no pixel of it black), then the game runs.
 test('the start-up picture shows during the first second', async () => {
-  const dir = path.join(work, 'splash');
-  fs.mkdirSync(dir);
-  assemble(path.join(root, 'tests', 'programs', 'hello.qasm'), path.join(dir, 'hello.qor'));
+  const dir = caseDir('splash', path.join(root, 'tests', 'programs', 'hello.qasm'), 'hello.qor');
   let black = -1, total = 0;
   const r = await runOnPage(dir, { game: 'hello.qor' }, {
     splash: true,
@@ -352,18 +339,14 @@ test('the start-up picture shows during the first second', async () => {
   const failures = [];
   if (black < 0 || black > total / 10) failures.push(`${black} of ${total} pixels black while the picture should show`);
   if (r.status !== 3) failures.push('the game ended with ' + r.status + ', not its own 3');
-  expectClean(r, failures);
-  await r.page.close();
-  return failures;
+  return finish(r, failures);
 });
 
 // Blocks from malloc in the page's memory layout: a block reads back what
 // was stored in it, and once freed its index ends the run as on the desktop
 // (the same words; the cell number is where each layout put the block).
 test('malloc blocks on the page, and a freed one refused', async () => {
-  const dir = path.join(work, 'blocks');
-  fs.mkdirSync(dir);
-  assemble(path.join(__dirname, 'games', 'blocks.qasm'), path.join(dir, 'blocks.qor'));
+  const dir = caseDir('blocks', path.join(__dirname, 'games', 'blocks.qasm'), 'blocks.qor');
   const native = nativeRun(dir, ['blocks.qor']);
   const r = await runOnPage(dir, { game: 'blocks.qor' });
   const failures = [];
@@ -372,9 +355,7 @@ test('malloc blocks on the page, and a freed one refused', async () => {
     failures.push('the freed block was not refused: ' + r.stdout);
   if (shape(r.stdout) !== shape(native.stdout)) failures.push(`output ${r.stdout}, the desktop's ${native.stdout}`);
   if (r.status !== native.status) failures.push(`status ${r.status}, the desktop's ${native.status}`);
-  expectClean(r, failures);
-  await r.page.close();
-  return failures;
+  return finish(r, failures);
 });
 
 // A stereo 16-bit 44100 Hz sound (the output's own format, so the desktop's
@@ -412,11 +393,9 @@ function fromFirstSound(buf) {
 
 for (const freq of [256, 512, 100]) {
   test(`sound at frequency ${freq} equals the desktop's mix`, async () => {
-    const dir = path.join(work, 'tone' + freq);
-    fs.mkdirSync(dir);
+    const dir = caseDir('tone' + freq, path.join(__dirname, 'games', 'tone.qasm'), 'tone.qor');
     const frames = 6000;
     fs.writeFileSync(path.join(dir, 'tone.wav'), toneWav(frames));
-    assemble(path.join(__dirname, 'games', 'tone.qasm'), path.join(dir, 'tone.qor'));
     const native = nativeRun(dir, ['tone.qor', String(freq)],
       { SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: path.join(dir, 'native.raw'), SDL_DISKAUDIODELAY: '0' });
     const failures = [];
@@ -439,9 +418,7 @@ for (const freq of [256, 512, 100]) {
       const own = new Uint32Array(wav.buffer, wav.byteOffset, frames);
       if (got.subarray(0, frames).some((f, i) => f !== own[i])) failures.push('at frequency 256 the output is not the sound itself');
     }
-    expectClean(r, failures);
-    await r.page.close();
-    return failures;
+    return finish(r, failures);
   });
 }
 
