@@ -306,28 +306,24 @@ void splash_on_page(const SDL_Color* colours)
 void madewith()
 {
     if (!vga) return;
-#if defined(QORA_WEB)
-    SDL_Color system[256];
-    for (int i = 0; i < 256; ++i)
-        system[i] = {static_cast<uint8_t>(system_dac[3 * i] * 4), static_cast<uint8_t>(system_dac[3 * i + 1] * 4),
-                     static_cast<uint8_t>(system_dac[3 * i + 2] * 4), 0};
-    SDL_SetPalette(vga, 3, system, 0, 256);
-    splash_on_page(system);
-    return;
-#endif
-    SDL_RWops* rw = SDL_RWFromConstMem(splash_bmp, static_cast<int>(kSplashBmpSize));
-    SDL_Surface* pic = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
-    if (!pic) return;
     // The shown palette is still black; the picture is shown in the colours
     // nearest to it in the system palette.
     SDL_Color colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = {static_cast<uint8_t>(system_dac[3 * i] * 4), static_cast<uint8_t>(system_dac[3 * i + 1] * 4),
                       static_cast<uint8_t>(system_dac[3 * i + 2] * 4), 0};
+#if defined(QORA_WEB)
+    SDL_SetPalette(vga, 3, colours, 0, 256);
+    splash_on_page(colours);
+#else
+    SDL_RWops* rw = SDL_RWFromConstMem(splash_bmp, static_cast<int>(kSplashBmpSize));
+    SDL_Surface* pic = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
+    if (!pic) return;
     SDL_SetPalette(vga, 3, colours, 0, 256);
     SDL_UpperBlit(pic, nullptr, vga, nullptr);
     SDL_FreeSurface(pic);
     SDL_Flip(vga);
+#endif
 }
 
 void set_dac(const uint8_t* shown)
