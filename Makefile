@@ -131,7 +131,7 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 # The demo and the program tests in headless Chromium, against the desktop
 # build's qasm and qora.
 web-test: web web/node_modules/.installed $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target qora qasm demo_game
+	cmake --build $(BUILD) -j $(JOBS) --target qora qasm qpack qora-bundle demo_game
 	node web/test/run-tests.js --web $(WEB) --native $(BUILD)
 
 # Serves the page with the example game on 127.0.0.1 and prints its address.

@@ -103,10 +103,19 @@ void mix_channel(int ch, uint8_t* stream, int len)
     }
 }
 
+// QORA_WEB_AUDIO_DUMP=FILE (tests only; off by default): every buffer the
+// device gets is also appended to FILE, as the desktop's disk audio driver
+// writes it.
+std::FILE* dump = nullptr;
+
 void audio_callback(void*, uint8_t* stream, int len)
 {
     std::memset(stream, 0, static_cast<std::size_t>(len));
     for (int ch = 0; ch < mixer_channels; ++ch) mix_channel(ch, stream, len);
+    if (dump) {
+        std::fwrite(stream, 1, static_cast<std::size_t>(len), dump);
+        std::fflush(dump);
+    }
 }
 
 // A WAV sound (8-bit unsigned or 16-bit signed PCM, any rate, one or more
@@ -172,6 +181,7 @@ void InitSound()
     sound_started = true;
     for (int ch = 0; ch < channel_room; ++ch) clear_channel(channels[ch], ch);
     Mix_Init(0);
+    if (const char* name = std::getenv("QORA_WEB_AUDIO_DUMP"); name && *name && !dump) dump = std::fopen(name, "wb");
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_S16LSB;

@@ -44,10 +44,12 @@ void open_joystick()
     if (SDL_NumJoysticks() < 1) return;
     qorjoy = SDL_JoystickOpen(0);
     mem[layout::joystick_enabled] = 1;
+#if !defined(QORA_WEB)   // the page's SDL reports no hat on any gamepad: it stays open there
     if (qorjoy && SDL_JoystickNumHats(qorjoy) == 0) {
         SDL_JoystickClose(qorjoy);
         qorjoy = nullptr;
     }
+#endif
 }
 
 void read_joy() {}

@@ -265,25 +265,65 @@ void svmode()
     if (splashtime > 0) madewith();
 }
 
+#if defined(QORA_WEB)
+namespace {
+
+uint32_t le32(const uint8_t* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The page's SDL reads no pictures from memory: the splash BMP (32 bits per
+// pixel, blue, green, red, alpha; rows bottom up) is drawn here, each pixel
+// in the nearest colour of the system palette it is shown in.
+void splash_on_page(const SDL_Color* colours)
+{
+    const uint8_t* bmp = splash_bmp;
+    const uint32_t data = le32(bmp + 10);
+    const int w = static_cast<int>(le32(bmp + 18)), h = static_cast<int>(le32(bmp + 22));
+    if (bmp[28] != 32 || w <= 0 || h <= 0 || data + static_cast<uint64_t>(w) * h * 4 > kSplashBmpSize) return;
+    SDL_LockSurface(vga);
+    auto* px = static_cast<uint8_t*>(vga->pixels);
+    for (int y = 0; y < h && y < vga->h; ++y) {
+        const uint8_t* row = bmp + data + static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) * 4;
+        for (int x = 0; x < w && x < vga->w; ++x) {
+            const uint8_t* p = row + 4 * x;
+            int best = 0, best_d = 1 << 30;
+            for (int c = 0; c < 256 && best_d; ++c) {
+                const int dr = colours[c].r - p[2], dg = colours[c].g - p[1], db = colours[c].b - p[0];
+                const int d = dr * dr + dg * dg + db * db;
+                if (d < best_d) best = c, best_d = d;
+            }
+            px[y * vga->pitch + x] = static_cast<uint8_t>(best);
+        }
+    }
+    SDL_UnlockSurface(vga);
+}
+
+}  // namespace
+#endif
+
 void madewith()
 {
     if (!vga) return;
-#if defined(QORA_WEB)
-    return;   // the page's SDL reads no pictures from memory: the splash second stays black
-#endif
-    SDL_RWops* rw = SDL_RWFromConstMem(splash_bmp, static_cast<int>(kSplashBmpSize));
-    SDL_Surface* pic = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
-    if (!pic) return;
     // The shown palette is still black; the picture is shown in the colours
     // nearest to it in the system palette.
     SDL_Color colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = {static_cast<uint8_t>(system_dac[3 * i] * 4), static_cast<uint8_t>(system_dac[3 * i + 1] * 4),
                       static_cast<uint8_t>(system_dac[3 * i + 2] * 4), 0};
+#if defined(QORA_WEB)
+    SDL_SetPalette(vga, 3, colours, 0, 256);
+    splash_on_page(colours);
+#else
+    SDL_RWops* rw = SDL_RWFromConstMem(splash_bmp, static_cast<int>(kSplashBmpSize));
+    SDL_Surface* pic = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
+    if (!pic) return;
     SDL_SetPalette(vga, 3, colours, 0, 256);
     SDL_UpperBlit(pic, nullptr, vga, nullptr);
     SDL_FreeSurface(pic);
     SDL_Flip(vga);
+#endif
 }
 
 void set_dac(const uint8_t* shown)

@@ -9,8 +9,6 @@ const path = require('path');
 // Left out, with the reason: what the page cannot do, or what the test
 // drives from outside the run-time.
 const leftOut = {
-  bundled: 'runs the desktop bundler on the run-time executable',
-  files_bundle: 'runs the desktop bundler on the run-time executable',
   headless_notice: 'about the desktop without a display',
   listing_source_lines: 'reads a listing beside the program through the desktop path',
   stop_signal_at_frame: 'ends the run with a POSIX signal',
@@ -44,7 +42,17 @@ function selected(dir) {
     const name = file.slice(0, -5);
     if (leftOut[name] || name.startsWith('plugin_')) continue;
     const text = fs.readFileSync(path.join(dir, file), 'latin1');
-    if (directive(text, 'command').length) continue;   // started some other way than "qora GAME"
+    // Started some other way than "qora GAME": only a bundled game started
+    // by its name ("./game ARGS" or "$PWD/game") runs on the page, as a
+    // bundle put in the run-time's place.
+    const command = directive(text, 'command');
+    let bundle = null, bundleArgs = [];
+    if (command.length) {
+      const m = /^(?:\.\/|"\$PWD\/)([\w.-]+)"?(?:\s+(.*))?$/.exec(command[command.length - 1]);
+      if (!m) continue;
+      bundle = m[1];
+      bundleArgs = m[2] ? splitArgs(m[2]) : [];
+    }
     const args = directive(text, 'args');
     list.push({
       name,
@@ -52,7 +60,8 @@ function selected(dir) {
       text,
       setup: directive(text, 'setup'),
       check: directive(text, 'check'),
-      args: args.length ? splitArgs(args[args.length - 1]) : [],
+      args: bundle ? bundleArgs : args.length ? splitArgs(args[args.length - 1]) : [],
+      bundle,
     });
   }
   return list;
