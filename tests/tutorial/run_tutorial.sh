@@ -47,10 +47,10 @@ done
 
 runs=0
 while IFS= read -r marker; do
-    spec=${marker#<!-- run: }
-    spec=${spec% -->}
-    name=${spec%%,*}
-    expect=${spec#*, }
+    run_args=${marker#<!-- run: }
+    run_args=${run_args% -->}
+    name=${run_args%%,*}
+    expect=${run_args#*, }
     [ -e "$name" ] || fail "a run of $name, which no listing writes"
     out=$(bash -c "$(block "$marker")" 2>&1)
     status=$?
