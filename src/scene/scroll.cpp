@@ -313,23 +313,27 @@ void scroll_simple(Scroll& s)
         std::memcpy(screen_row(s, k) + v.x0, scroll_row(s, 0, k) + v.x0, static_cast<size_t>(v.x1 - v.x0));
 }
 
-// The front pixel where it is not 0, else the back pixel, for n pixels.
-// Whole blocks of 32 are one select the compiler does with vector
-// instructions; a row that does not end on a block ends with one more block
-// that overlaps the last (its pixels are written twice, alike). `out` never
-// overlaps the rings.
+// The front pixel where it is not 0, else the back pixel: f | (b & mask),
+// the mask all ones where f is 0.
+inline uint8_t front_or_back(uint8_t f, uint8_t b) { return static_cast<uint8_t>(f | (b & -static_cast<uint8_t>(f == 0))); }
+
+// front_or_back for n pixels. Whole blocks of 16 are one select that both
+// compilers do with vector instructions at -O2 (the ternary form is not
+// vectorised by every one); a row that does not end on a block ends with
+// one more block that overlaps the last (its pixels are written twice,
+// alike). `out` never overlaps the rings.
 void select_row(uint8_t* out, const uint8_t* fg, const uint8_t* bg, int32_t n)
 {
-    constexpr int32_t kBlock = 32;
+    constexpr int32_t kBlock = 16;
     if (n < kBlock) {
-        for (int32_t i = 0; i < n; ++i) out[i] = fg[i] ? fg[i] : bg[i];
+        for (int32_t i = 0; i < n; ++i) out[i] = front_or_back(fg[i], bg[i]);
         return;
     }
     const auto block = [&](int32_t at) {
         uint8_t f[kBlock], b[kBlock], o[kBlock];
         std::memcpy(f, fg + at, kBlock);
         std::memcpy(b, bg + at, kBlock);
-        for (int32_t i = 0; i < kBlock; ++i) o[i] = f[i] ? f[i] : b[i];
+        for (int32_t i = 0; i < kBlock; ++i) o[i] = front_or_back(f[i], b[i]);
         std::memcpy(out + at, o, kBlock);
     };
     int32_t at = 0;
