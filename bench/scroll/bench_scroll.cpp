@@ -56,7 +56,8 @@ int main(int argc, char** argv)
     std::vector<uint8_t> front = graphic(2048, 1536, true, rng), back = graphic(1024, 768, false, rng);
     g[0].grf[1000] = front.data();
     g[0].grf[1001] = back.data();
-    std::printf("scroll plane, two graphics, full screen; per frame: ours | memcpy of the window | ratio (target <= 3)\n");
+    std::printf("scroll plane, two graphics, full screen; per frame: ours | memcpy of the window | ratio\n"
+                "(target: at most 6 at 320 x 200, at most 4 at 640 x 480)\n");
     int32_t* rec = mem + layout::scroll + layout::scroll_len;
     for (const auto& size : {std::pair{320, 200}, std::pair{640, 480}}) {
         vga_an = size.first;

@@ -90,51 +90,88 @@ uint8_t* ring_row(uint8_t* origin, int32_t rows, int32_t w, int32_t h, int32_t k
     return r;
 }
 
-uint8_t* scroll_right(uint8_t* buffer, uint8_t* origin, int32_t& rows, const LayerRef& L, int32_t w, int32_t h,
-                      int32_t x, int32_t y)
+// n pixels of graphic row gy from column gx on, repeating the row; a short
+// span byte by byte, as the columns of a horizontal move are a few pixels
+// in every row.
+void copy_graphic_span(uint8_t* dst, const LayerRef& L, int32_t gx, int32_t gy, int32_t n)
 {
-    const size_t wh = static_cast<size_t>(w) * static_cast<size_t>(h);
-    ++origin;
-    const size_t off = static_cast<size_t>(origin - buffer);
-    if (off == wh) {
-        std::memcpy(buffer, buffer + wh, static_cast<size_t>(w));
-        origin = buffer;
-        rows = h;
-    } else if (off % static_cast<size_t>(w) == 0) {
-        std::memcpy(buffer, buffer + wh, static_cast<size_t>(w));
-        --rows;
+    if (n > 16) return copy_graphic_row(dst, L, gx, gy, n);
+    const uint8_t* row = graphic_row(L, gy);
+    for (int32_t i = 0; i < n; ++i) {
+        dst[i] = row[gx];
+        if (++gx == L.gw) gx = 0;
     }
-    const int32_t gx = wrap_into(int64_t{x} + w, L.gw);
+}
+
+// The n exposed columns of a horizontal move, from window column `col` of
+// every row: graphic columns gx.. of graphic rows y, y + 1, ...
+void write_columns(uint8_t* origin, int32_t rows, const LayerRef& L, int32_t w, int32_t h, int32_t col, int32_t gx,
+                   int32_t y, int32_t n)
+{
     int32_t gy = wrap_into(y, L.gh);
     for (int32_t k = 0; k < h; ++k) {
-        ring_row(origin, rows, w, h, k)[w - 1] = graphic_row(L, gy)[gx];
+        copy_graphic_span(ring_row(origin, rows, w, h, k) + col, L, gx, gy, n);
         if (++gy == L.gh) gy = 0;
     }
+}
+
+// n one-pixel steps right (0 < n < w) from position (x, y). Each step moves
+// the origin one byte on; a step that brings it onto a row boundary copies
+// the spare row to buffer row 0, as the window row that ran on into the
+// spare row now lies wholly past the wrap (at the spare row itself the
+// origin goes back to the buffer start). Since n < w, at most one step of
+// the n does so. The n new columns (graphic columns x + w ..) are written
+// once at the end, at the right of every row, where the single steps would
+// have left them.
+uint8_t* scroll_right(uint8_t* buffer, uint8_t* origin, int32_t& rows, const LayerRef& L, int32_t w, int32_t h,
+                      int32_t x, int32_t y, int32_t n)
+{
+    const size_t wh = static_cast<size_t>(w) * static_cast<size_t>(h);
+    size_t off = static_cast<size_t>(origin - buffer);
+    const size_t to_boundary = static_cast<size_t>(w) - off % static_cast<size_t>(w);
+    if (static_cast<size_t>(n) >= to_boundary) {
+        std::memcpy(buffer, buffer + wh, static_cast<size_t>(w));
+        if (off + to_boundary == wh) {
+            off = static_cast<size_t>(n) - to_boundary;
+            rows = h;
+        } else {
+            off += static_cast<size_t>(n);
+            --rows;
+        }
+    } else {
+        off += static_cast<size_t>(n);
+    }
+    origin = buffer + off;
+    write_columns(origin, rows, L, w, h, w - n, wrap_into(int64_t{x} + w, L.gw), y, n);
     return origin;
 }
 
+// n one-pixel steps left (0 < n < w) from position (x, y). A step taken with
+// the origin on a row boundary first copies buffer row 0 (then a whole window
+// row) into the spare row, where that row now continues; from the buffer
+// start the origin goes to the last byte of buffer row h - 1. At most one of
+// the n steps does so. The n new columns (graphic columns x - n .. x - 1)
+// are written once at the left of every row.
 uint8_t* scroll_left(uint8_t* buffer, uint8_t* origin, int32_t& rows, const LayerRef& L, int32_t w, int32_t h,
-                     int32_t x, int32_t y)
+                     int32_t x, int32_t y, int32_t n)
 {
     const size_t wh = static_cast<size_t>(w) * static_cast<size_t>(h);
-    const size_t off = static_cast<size_t>(origin - buffer);
-    if (off == 0) {
+    size_t off = static_cast<size_t>(origin - buffer);
+    const size_t past_boundary = off % static_cast<size_t>(w);   // steps before one is taken on a boundary
+    if (past_boundary < static_cast<size_t>(n)) {
         std::memcpy(buffer + wh, buffer, static_cast<size_t>(w));
-        rows = 1;
-        origin = buffer + wh - 1;
-    } else if (off % static_cast<size_t>(w) == 0) {
-        std::memcpy(buffer + wh, buffer, static_cast<size_t>(w));
-        --origin;
-        ++rows;
+        if (off == past_boundary) {
+            off = wh - (static_cast<size_t>(n) - past_boundary);
+            rows = 1;
+        } else {
+            off -= static_cast<size_t>(n);
+            ++rows;
+        }
     } else {
-        --origin;
+        off -= static_cast<size_t>(n);
     }
-    const int32_t gx = wrap_into(int64_t{x} - 1, L.gw);
-    int32_t gy = wrap_into(y, L.gh);
-    for (int32_t k = 0; k < h; ++k) {
-        ring_row(origin, rows, w, h, k)[0] = graphic_row(L, gy)[gx];
-        if (++gy == L.gh) gy = 0;
-    }
+    origin = buffer + off;
+    write_columns(origin, rows, L, w, h, 0, wrap_into(int64_t{x} - n, L.gw), y, n);
     return origin;
 }
 
@@ -170,116 +207,9 @@ uint8_t* scroll_up(uint8_t* buffer, uint8_t* origin, int32_t& rows, const LayerR
     return origin;
 }
 
-// --- Run tables ---
-
-// run_start and k both lie in 0..win_h - 1, so one subtraction wraps.
-RunRow& run_row(Scroll& s, int32_t k)
-{
-    int32_t i = s.run_start + k;
-    if (i >= s.win_h) i -= s.win_h;
-    return s.runs[i];
-}
-
-void scan_pixels(RunRow& r, const uint8_t* px, int32_t w)
-{
-    int32_t idx = 0;
-    bool opaque = false;
-    r.run[0] = 0;
-    for (int32_t i = 0; i < w; ++i) {
-        if ((px[i] != 0) == opaque) {
-            if (idx < kRunSlots) ++r.run[idx];
-        } else {
-            ++idx;
-            if (idx < kRunSlots) r.run[idx] = 1;
-            opaque = !opaque;
-        }
-    }
-    r.count = idx;
-}
-
-void process_scan(Scroll& s, int32_t k) { scan_pixels(run_row(s, k), scroll_row(s, 0, k), s.win_w); }
-
-void append_pixel(RunRow& r, bool opaque)
-{
-    if (opaque != ((r.count & 1) != 0)) {
-        ++r.count;
-        if (r.count < kRunSlots) r.run[r.count] = 1;
-    } else if (r.count < kRunSlots) {
-        ++r.run[r.count];
-    }
-}
-
-// After a one-pixel step right: the old leftmost pixel leaves the front of
-// every row, the new rightmost one joins its end.
-void process_scan_right(Scroll& s)
-{
-    const int32_t w = s.win_w;
-    for (int32_t k = 0; k < s.win_h; ++k) {
-        RunRow& r = run_row(s, k);
-        const uint8_t* px = scroll_row(s, 0, k);
-        if (w < 2) {   // the row is nothing but the new pixel
-            scan_pixels(r, px, w);
-            continue;
-        }
-        if (r.run[0] != 0) {
-            --r.run[0];
-        } else if (r.run[1] != 0) {
-            --r.run[1];
-            if (r.run[1] == 0) {
-                r.count -= 2;
-                std::memmove(r.run, r.run + 2, sizeof(int16_t) * (kRunSlots - 2));
-                r.run[kRunSlots - 2] = r.run[kRunSlots - 1] = 0;
-                // The two runs that moved into the last slots were never
-                // stored: a row that now looks complete is counted again.
-                if (r.count == kRunSlots - 2 || r.count == kRunSlots - 1) {
-                    scan_pixels(r, px, w);
-                    continue;
-                }
-            }
-        }
-        append_pixel(r, px[w - 1] != 0);
-    }
-}
-
-// After a one-pixel step left: the old rightmost pixel leaves the end of
-// every row, the new leftmost one joins its front.
-void process_scan_left(Scroll& s)
-{
-    const int32_t w = s.win_w;
-    for (int32_t k = 0; k < s.win_h; ++k) {
-        RunRow& r = run_row(s, k);
-        const uint8_t* px = scroll_row(s, 0, k);
-        if (w < 2) {
-            scan_pixels(r, px, w);
-            continue;
-        }
-        if (r.count < kRunSlots) {
-            if (--r.run[r.count] == 0) --r.count;
-        } else if ((px[w - 1] != 0) != ((r.count & 1) != 0)) {
-            if (r.count-- == kRunSlots) {
-                scan_pixels(r, px, w);
-                continue;
-            }
-        }
-        if (px[0] == 0) {
-            ++r.run[0];
-        } else if (r.run[0] == 0) {
-            ++r.run[1];
-        } else {
-            // A new transparent-then-opaque pair at the front. The stored
-            // runs move up even when the row is no longer complete, so the
-            // first runs stay true for later steps right.
-            r.count += 2;
-            std::memmove(r.run + 2, r.run, sizeof(int16_t) * (kRunSlots - 2));
-            r.run[0] = 0;
-            r.run[1] = 1;
-        }
-    }
-}
-
 // --- Layers ---
 
-void set_layer(Scroll& s, int32_t n, int layer, int64_t x, int64_t y, bool build_runs)
+void set_layer(Scroll& s, int32_t n, int layer, int64_t x, int64_t y)
 {
     LayerRef L = layer_of(s, layer);
     const int32_t w = s.win_w, h = s.win_h;
@@ -290,12 +220,9 @@ void set_layer(Scroll& s, int32_t n, int layer, int64_t x, int64_t y, bool build
     const int32_t gx = wrap_into(L.x, L.gw);
     int32_t gy = wrap_into(L.y, L.gh);
     for (int32_t k = 0; k < h; ++k) {
-        uint8_t* dst = L.buffer + static_cast<size_t>(k) * static_cast<size_t>(w);
-        copy_graphic_row(dst, L, gx, gy, w);
+        copy_graphic_row(L.buffer + static_cast<size_t>(k) * static_cast<size_t>(w), L, gx, gy, w);
         if (++gy == L.gh) gy = 0;
-        if (build_runs) scan_pixels(s.runs[k], dst, w);
     }
-    if (build_runs) s.run_start = 0;
     // Only this layer's two cells: the other layer's may hold a position the
     // game has just written and that is still to be reached this frame.
     int32_t* rec = scroll_record(n);
@@ -307,7 +234,6 @@ void free_plane(Scroll& s)
 {
     std::free(s.fg_buffer);
     std::free(s.bg_buffer);
-    std::free(s.runs);
     s = Scroll{};
 }
 
@@ -355,83 +281,72 @@ int64_t follow_axis(int64_t sp, int64_t centred, bool has1, int64_t lo, int64_t 
 
 // --- Drawing ---
 
-// Copies one composed row into the back buffer, cut to the screen.
-struct RowTarget {
-    int32_t x0, x1;   // visible window columns
-    bool whole;       // the window lies wholly on the screen
+// Visible part of the window on the current screen (window rows k0..k1 - 1,
+// columns x0..x1 - 1); false when none.
+struct Visible {
+    int32_t k0, k1, x0, x1;
 };
 
-void put_row(const Scroll& s, int32_t k, const uint8_t* row, const RowTarget& t)
-{
-    const int32_t y = s.win_y + k;
-    uint8_t* dst = copia + static_cast<size_t>(y) * static_cast<size_t>(vga_an) + s.win_x;
-    std::memcpy(dst + t.x0, row + t.x0, static_cast<size_t>(t.x1 - t.x0));
-}
-
-// Visible part of the window on the current screen; false when none.
-bool visible_part(const Scroll& s, int32_t& k0, int32_t& k1, RowTarget& t)
+bool visible_part(const Scroll& s, Visible& v)
 {
     const int64_t left = std::max<int64_t>(0, -int64_t{s.win_x});
     const int64_t right = std::min<int64_t>(s.win_w, int64_t{vga_an} - s.win_x);
     const int64_t top = std::max<int64_t>(0, -int64_t{s.win_y});
     const int64_t bottom = std::min<int64_t>(s.win_h, int64_t{vga_al} - s.win_y);
     if (!copia || left >= right || top >= bottom) return false;
-    k0 = static_cast<int32_t>(top);
-    k1 = static_cast<int32_t>(bottom);
-    t = {static_cast<int32_t>(left), static_cast<int32_t>(right), left == 0 && right == s.win_w};
+    v = {static_cast<int32_t>(top), static_cast<int32_t>(bottom), static_cast<int32_t>(left),
+         static_cast<int32_t>(right)};
     return true;
+}
+
+// Window row k's first pixel in the back buffer.
+uint8_t* screen_row(const Scroll& s, int32_t k)
+{
+    return copia + static_cast<size_t>(s.win_y + k) * static_cast<size_t>(vga_an) + s.win_x;
 }
 
 void scroll_simple(Scroll& s)
 {
-    int32_t k0, k1;
-    RowTarget t;
-    if (!visible_part(s, k0, k1, t)) return;
-    for (int32_t k = k0; k < k1; ++k) put_row(s, k, scroll_row(s, 0, k), t);
+    Visible v;
+    if (!visible_part(s, v)) return;
+    for (int32_t k = v.k0; k < v.k1; ++k)
+        std::memcpy(screen_row(s, k) + v.x0, scroll_row(s, 0, k) + v.x0, static_cast<size_t>(v.x1 - v.x0));
 }
 
-void compose_row(Scroll& s, int32_t k, uint8_t* out)
+// The front pixel where it is not 0, else the back pixel: f | (b & mask),
+// the mask all ones where f is 0.
+inline uint8_t front_or_back(uint8_t f, uint8_t b) { return static_cast<uint8_t>(f | (b & -static_cast<uint8_t>(f == 0))); }
+
+// front_or_back for n pixels. Whole blocks of 16 are one select that both
+// compilers do with vector instructions at -O2 (the ternary form is not
+// vectorised by every one); a row that does not end on a block ends with
+// one more block that overlaps the last (its pixels are written twice,
+// alike). `out` never overlaps the rings.
+void select_row(uint8_t* out, const uint8_t* fg, const uint8_t* bg, int32_t n)
 {
-    const uint8_t* fg = scroll_row(s, 0, k);
-    const uint8_t* bg = scroll_row(s, 1, k);
-    const RunRow& r = run_row(s, k);
-    const int32_t w = s.win_w;
-    if (r.count < kRunSlots) {
-        int32_t at = 0;
-        for (int32_t i = 0; i <= r.count && at < w; ++i) {
-            const int32_t n = std::min<int32_t>(r.run[i], w - at);
-            if (n <= 0) continue;
-            const uint8_t* src = (i & 1 ? fg : bg) + at;
-            if (n <= 16 && at + 16 <= w) {
-                // A short run as one fixed 16-byte copy: the bytes past the
-                // run are rewritten by the runs that follow it in the row.
-                std::memcpy(out + at, src, 16);
-            } else {
-                std::memcpy(out + at, src, static_cast<size_t>(n));
-            }
-            at += n;
-        }
-    } else {
-        for (int32_t i = 0; i < w; ++i) out[i] = fg[i] ? fg[i] : bg[i];
+    constexpr int32_t kBlock = 16;
+    if (n < kBlock) {
+        for (int32_t i = 0; i < n; ++i) out[i] = front_or_back(fg[i], bg[i]);
+        return;
     }
+    const auto block = [&](int32_t at) {
+        uint8_t f[kBlock], b[kBlock], o[kBlock];
+        std::memcpy(f, fg + at, kBlock);
+        std::memcpy(b, bg + at, kBlock);
+        for (int32_t i = 0; i < kBlock; ++i) o[i] = front_or_back(f[i], b[i]);
+        std::memcpy(out + at, o, kBlock);
+    };
+    int32_t at = 0;
+    for (; at + kBlock <= n; at += kBlock) block(at);
+    if (at < n) block(n - kBlock);
 }
 
 void scroll_parallax(Scroll& s)
 {
-    int32_t k0, k1;
-    RowTarget t;
-    if (!visible_part(s, k0, k1, t)) return;
-    if (t.whole) {
-        for (int32_t k = k0; k < k1; ++k)
-            compose_row(s, k, copia + static_cast<size_t>(s.win_y + k) * static_cast<size_t>(vga_an) + s.win_x);
-        return;
-    }
-    static std::vector<uint8_t> line;
-    line.resize(static_cast<size_t>(s.win_w));
-    for (int32_t k = k0; k < k1; ++k) {
-        compose_row(s, k, line.data());
-        put_row(s, k, line.data(), t);
-    }
+    Visible v;
+    if (!visible_part(s, v)) return;
+    for (int32_t k = v.k0; k < v.k1; ++k)
+        select_row(screen_row(s, k) + v.x0, scroll_row(s, 0, k) + v.x0, scroll_row(s, 1, k) + v.x0, v.x1 - v.x0);
 }
 
 bool shown_in(int32_t mask, int32_t n) { return mask == 0 || ((mask >> n) & 1) != 0; }
@@ -518,15 +433,14 @@ int start_plane(int32_t n, int32_t file, int32_t code1, int32_t code2, int32_t r
     if (s.win_h > s.fg_h) s.flags |= kWrapFgY;
     const size_t ring = static_cast<size_t>(s.win_w) * static_cast<size_t>(s.win_h + 1);
     s.fg_buffer = static_cast<uint8_t*>(std::malloc(ring));
-    s.runs = static_cast<RunRow*>(std::calloc(static_cast<size_t>(s.win_h), sizeof(RunRow)));
-    if (!s.fg_buffer || !s.runs) {
+    if (!s.fg_buffer) {
         free_plane(s);
         return 100;
     }
     std::memset(s.fg_buffer, 0, ring);
     int32_t x, y;
     start_position(fg, x, y);
-    set_layer(s, n, 0, x, y, kind == 2);
+    set_layer(s, n, 0, x, y);
     if (kind == 2) {
         s.bg_w = gr_width(gr2);
         s.bg_h = gr_height(gr2);
@@ -540,7 +454,7 @@ int start_plane(int32_t n, int32_t file, int32_t code1, int32_t code2, int32_t r
         }
         std::memset(s.bg_buffer, 0, ring);
         start_position(gr2, x, y);
-        set_layer(s, n, 1, x, y, false);
+        set_layer(s, n, 1, x, y);
     }
     s.kind = kind;
     int32_t* rec = scroll_record(n);
@@ -571,7 +485,7 @@ void set_scroll(int32_t n, int32_t layer, int32_t x, int32_t y)
 {
     if (!valid_plane(n) || layer < 0 || layer >= iscroll[n].kind) return;
     Scroll& s = iscroll[n];
-    set_layer(s, n, layer, x, y, layer == 0 && s.kind == 2);
+    set_layer(s, n, layer, x, y);
 }
 
 void move_scroll(int32_t n, int32_t layer, int64_t dx, int64_t dy)
@@ -584,35 +498,19 @@ void move_scroll(int32_t n, int32_t layer, int64_t dx, int64_t dy)
     const int32_t ny = clamp_axis(int64_t{L.y} + dy, h, L.gh, L.wrap_y);
     const int64_t ndx = int64_t{nx} - L.x, ndy = int64_t{ny} - L.y;
     if (std::abs(ndx) > w / 2 || std::abs(ndy) > h / 2) {
-        set_layer(s, n, layer, nx, ny, layer == 0 && s.kind == 2);
+        set_layer(s, n, layer, nx, ny);
         return;
     }
-    const bool runs = layer == 0 && s.kind == 2;
     const int32_t ox = L.x, oy = L.y;
     L.x = nx;
     L.y = ny;
-    for (int64_t i = 0; i < ndx; ++i) {
-        L.origin = scroll_right(L.buffer, L.origin, L.rows, L, w, h, static_cast<int32_t>(ox + i), oy);
-        if (runs) process_scan_right(s);
-    }
-    for (int64_t i = 0; i < -ndx; ++i) {
-        L.origin = scroll_left(L.buffer, L.origin, L.rows, L, w, h, static_cast<int32_t>(ox - i), oy);
-        if (runs) process_scan_left(s);
-    }
-    for (int64_t i = 0; i < ndy; ++i) {
+    // The columns first (with the old y), then the rows (with the new x).
+    if (ndx > 0) L.origin = scroll_right(L.buffer, L.origin, L.rows, L, w, h, ox, oy, static_cast<int32_t>(ndx));
+    if (ndx < 0) L.origin = scroll_left(L.buffer, L.origin, L.rows, L, w, h, ox, oy, static_cast<int32_t>(-ndx));
+    for (int64_t i = 0; i < ndy; ++i)
         L.origin = scroll_down(L.buffer, L.origin, L.rows, L, w, h, nx, static_cast<int32_t>(oy + i));
-        if (runs) {
-            s.run_start = s.run_start == h - 1 ? 0 : s.run_start + 1;
-            process_scan(s, h - 1);
-        }
-    }
-    for (int64_t i = 0; i < -ndy; ++i) {
+    for (int64_t i = 0; i < -ndy; ++i)
         L.origin = scroll_up(L.buffer, L.origin, L.rows, L, w, h, nx, static_cast<int32_t>(oy - i));
-        if (runs) {
-            s.run_start = s.run_start == 0 ? h - 1 : s.run_start - 1;
-            process_scan(s, 0);
-        }
-    }
     int32_t* rec = scroll_record(n);
     rec[layer == 0 ? 6 : 8] = L.x;
     rec[layer == 0 ? 7 : 9] = L.y;

@@ -3,8 +3,8 @@
 // transparent pixels), with the processes of coordinate type 1 drawn inside
 // them. Each layer keeps the window's pixels in a ring buffer with one spare
 // row, so a move of up to half the window redraws only the exposed columns
-// and rows; the front layer of a two-graphic plane keeps per-row run lengths
-// of transparent and opaque pixels so that composition is block copies.
+// and rows; a two-graphic plane is composed from the two rings a block of
+// pixels at a time, the front pixel where it is not 0, else the back one.
 // The plane follows a camera process or the position the game writes into
 // its scroll record, and wraps around its graphics or stops at their edges.
 #pragma once
@@ -12,17 +12,6 @@
 #include <cstdint>
 
 constexpr int kScrollPlanes = 10;
-constexpr int kRunSlots = 32;   // runs stored per row; a row with more is composed pixel by pixel
-
-// One row of the run table: `count` is the index of the last run (count + 1
-// runs cover the row); runs alternate transparent (even) and opaque (odd),
-// run 0 transparent and possibly empty. A count of 32 or more marks a row
-// whose runs are not all stored.
-struct RunRow {
-    int32_t count;
-    int16_t run[kRunSlots];
-};
-static_assert(sizeof(RunRow) == 68);
 
 // Positions of a layer on a wrapping axis are kept within this distance of
 // 0, so that window placement sums (window position + sprite coordinate -
@@ -45,8 +34,6 @@ struct Scroll {
     int32_t flags;                   // 1/2 front wraps x/y, 4/8 back wraps x/y; other bits kept
     int32_t fg_x, fg_y, bg_x, bg_y;  // layer positions: graphic pixel at the window's top-left, unwrapped
     int32_t fg_rows, bg_rows;        // window rows before each ring wraps to its buffer start
-    int32_t run_start;               // run table row of window row 0
-    RunRow* runs;                    // win_h rows
     // Which graphics the plane shows, so that releasing one stops the plane.
     int32_t file;
     int32_t fg_code, bg_code;

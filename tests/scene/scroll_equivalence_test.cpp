@@ -4,6 +4,10 @@
 // one and two layers) the window shows what the model computes straight
 // from the graphics at the position the model expects, and the scroll
 // record shows that position.
+// A second run changes pixels of the graphics between the moves and now and
+// then calls refresh_scroll: a pixel the window showed keeps its value until
+// it leaves the window, a move of more than half the window redraws all, and
+// refresh_scroll shows the graphics as they are.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +24,15 @@ struct ModelLayer {
     std::vector<uint8_t> pix;
     bool wrap_x, wrap_y;
     int64_t x = 0, y = 0;
+    int32_t w = 0, h = 0;       // the window
+    std::vector<uint8_t> held = {};   // what the window holds, w x h
+
+    void set_window(int32_t ww, int32_t wh)
+    {
+        w = ww;
+        h = wh;
+        refresh();
+    }
 
     int64_t clamp(int64_t v, int32_t win, int32_t size, bool wraps) const
     {
@@ -28,11 +41,32 @@ struct ModelLayer {
         if (v + win >= size) v = size - win;
         return v;
     }
-    void go_to(int64_t nx, int64_t ny, int32_t w, int32_t h)
+    // The window moves with the layer: a pixel still inside it keeps its
+    // value, an exposed one is read from the graphic; a move of more than
+    // half the window on either axis reads them all.
+    void go_to(int64_t nx, int64_t ny)
     {
+        const int64_t ox = x, oy = y;
         x = clamp(nx, w, gw, wrap_x);
         y = clamp(ny, h, gh, wrap_y);
+        const int64_t dx = x - ox, dy = y - oy;
+        const bool whole = std::abs(dx) > w / 2 || std::abs(dy) > h / 2;
+        std::vector<uint8_t> next(held.size());
+        for (int32_t j = 0; j < h; ++j)
+            for (int32_t i = 0; i < w; ++i) {
+                const int64_t si = i + dx, sj = j + dy;
+                const bool kept = !whole && si >= 0 && si < w && sj >= 0 && sj < h;
+                next[size_t(j) * size_t(w) + size_t(i)] = kept ? held[size_t(sj) * size_t(w) + size_t(si)] : at(i, j);
+            }
+        held = std::move(next);
     }
+    void refresh()
+    {
+        held.resize(size_t(w) * size_t(h));
+        for (int32_t j = 0; j < h; ++j)
+            for (int32_t i = 0; i < w; ++i) held[size_t(j) * size_t(w) + size_t(i)] = at(i, j);
+    }
+    uint8_t shown(int32_t i, int32_t j) const { return held[size_t(j) * size_t(w) + size_t(i)]; }
     uint8_t at(int32_t i, int32_t j) const
     {
         const int64_t gx = ((x + i) % gw + gw) % gw, gy = ((y + j) % gh + gh) % gh;
@@ -84,6 +118,19 @@ int64_t random_step(std::mt19937& rng, int32_t win, int32_t size)
 
 int32_t saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// A few pixels of a graphic changed, in the graphic and in the model alike;
+// front pixels may turn transparent or opaque.
+void change_pixels(std::mt19937& rng, ModelLayer& m, uint8_t* pixels, bool front)
+{
+    const int count = int(rng() % 12);
+    for (int c = 0; c < count; ++c) {
+        const size_t at = rng() % m.pix.size();
+        const uint8_t v = front && rng() % 3 == 0 ? 0 : uint8_t(1 + rng() % 255);
+        m.pix[at] = v;
+        pixels[at] = v;
+    }
+}
+
 struct Case {
     const char* name;
     int32_t win_w, win_h;
@@ -94,9 +141,16 @@ struct Case {
 
 }  // namespace
 
-using ScrollEquivalenceTest = ScrollFixture;
+class ScrollEquivalenceTest : public ScrollFixture {
+public:
+    // Every case of the table through 400 random frames; with
+    // `change_graphics`, pixels change between them and some frames begin
+    // with refresh_scroll, and the window is compared with what the model's
+    // window holds instead of with the graphics.
+    void run_cases(bool change_graphics, uint32_t seed);
+};
 
-TEST_F(ScrollEquivalenceTest, IncrementalPictureEqualsPerPixelModel)
+void ScrollEquivalenceTest::run_cases(bool change_graphics, uint32_t seed)
 {
     const Case cases[] = {
         {"one layer, clamped", 40, 30, 97, 71, 0, 0, 0},
@@ -116,7 +170,7 @@ TEST_F(ScrollEquivalenceTest, IncrementalPictureEqualsPerPixelModel)
         {"two layers, odd sizes", 7, 5, 11, 13, 8, 6, 0},
         {"two layers, window as wide as the graphic", 40, 30, 40, 30, 40, 30, 0},
     };
-    std::mt19937 rng(20240611);
+    std::mt19937 rng(seed);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         restart();
@@ -135,20 +189,37 @@ TEST_F(ScrollEquivalenceTest, IncrementalPictureEqualsPerPixelModel)
         fg.wrap_y = (c.flags & 2) || c.win_h > c.fg_h;
         bg.wrap_x = (c.flags & 4) || c.win_w > c.bg_w;
         bg.wrap_y = (c.flags & 8) || c.win_h > c.bg_h;
-        fg.go_to(c.fg_w / 3, c.fg_h / 4, c.win_w, c.win_h);
-        if (two) bg.go_to(c.bg_w - 1, c.bg_h - 1, c.win_w, c.win_h);
+        fg.x = fg.clamp(c.fg_w / 3, c.win_w, c.fg_w, fg.wrap_x);
+        fg.y = fg.clamp(c.fg_h / 4, c.win_h, c.fg_h, fg.wrap_y);
+        fg.set_window(c.win_w, c.win_h);
+        if (two) {
+            bg.x = bg.clamp(c.bg_w - 1, c.win_w, c.bg_w, bg.wrap_x);
+            bg.y = bg.clamp(c.bg_h - 1, c.win_h, c.bg_h, bg.wrap_y);
+            bg.set_window(c.win_w, c.win_h);
+        }
         int32_t* r = rec(2);
         for (int step = 0; step < 400; ++step) {
-            const int which = int(rng() % 3);   // 0 front, 1 back, 2 both
-            if (which != 1 || !two) {
+            if (change_graphics) {
+                change_pixels(rng, fg, gr_pixels(g[0].grf[code1]), two);
+                if (two) change_pixels(rng, bg, gr_pixels(g[0].grf[code2]), false);
+                if (rng() % 16 == 0) {
+                    call("refresh_scroll", {2});
+                    fg.refresh();
+                    if (two) bg.refresh();
+                }
+            }
+            // Some frames keep the plane still; the others move one layer
+            // or both.
+            const int which = change_graphics && rng() % 6 == 0 ? 3 : int(rng() % 3);   // 0 front, 1 back, 2 both
+            if (which == 0 || which == 2 || (which == 1 && !two)) {
                 r[6] = saturate(fg.x + random_step(rng, c.win_w, c.fg_w));
                 r[7] = saturate(fg.y + random_step(rng, c.win_h, c.fg_h));
-                fg.go_to(r[6], r[7], c.win_w, c.win_h);
+                fg.go_to(r[6], r[7]);
             }
-            if (two && which != 0) {
+            if (two && (which == 1 || which == 2)) {
                 r[8] = saturate(bg.x + random_step(rng, c.win_w, c.bg_w));
                 r[9] = saturate(bg.y + random_step(rng, c.win_h, c.bg_h));
-                bg.go_to(r[8], r[9], c.win_w, c.win_h);
+                bg.go_to(r[8], r[9]);
             }
             clear_screen_buffer();
             pinta_scroll(2);
@@ -161,8 +232,9 @@ TEST_F(ScrollEquivalenceTest, IncrementalPictureEqualsPerPixelModel)
             int bad = 0, first_i = -1, first_j = -1;
             for (int32_t j = 0; j < c.win_h; ++j)
                 for (int32_t i = 0; i < c.win_w; ++i) {
-                    const uint8_t f = fg.at(i, j);
-                    const uint8_t want = two && f == 0 ? bg.at(i, j) : f;
+                    const uint8_t f = change_graphics ? fg.shown(i, j) : fg.at(i, j);
+                    const uint8_t b = !two ? 0 : change_graphics ? bg.shown(i, j) : bg.at(i, j);
+                    const uint8_t want = two && f == 0 ? b : f;
                     if (copia[size_t(4 + j) * size_t(vga_an) + size_t(3 + i)] != want && bad++ == 0) {
                         first_i = i;
                         first_j = j;
@@ -180,3 +252,7 @@ TEST_F(ScrollEquivalenceTest, IncrementalPictureEqualsPerPixelModel)
             }
     }
 }
+
+TEST_F(ScrollEquivalenceTest, IncrementalPictureEqualsPerPixelModel) { run_cases(false, 20240611); }
+
+TEST_F(ScrollEquivalenceTest, WindowKeepsItsPixelsUntilTheyLeaveOrARefresh) { run_cases(true, 20261219); }
