@@ -145,14 +145,31 @@ void bresenham(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     }
 }
 
+// Whether any of the `count` bytes from `p` is not 0, a word at a time.
+bool any_set(const uint8_t* p, int64_t count)
+{
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word != 0) return true;
+    }
+    uint8_t rest = 0;
+    for (; i < count; ++i) rest |= p[i];
+    return rest != 0;
+}
+
 // The same samples as `bresenham` from (x0, y0) to (x1, y1), both inside
 // the grid, looked at a cell at a time: whether any of them lies on a blocked
-// cell. After i steps along the longer axis (n steps in all) the walk has
-// moved k(i) = ceil((i * m - n / 2) / n) (at least 0) along the shorter one
-// (m steps in all), one at most per step; so the samples inside one cell of
-// the longer axis cover every cell of the shorter axis from the one at its
-// first sample to the one at its last. A line across a map of large tiles
-// costs its cells instead of its pixels.
+// cell (which sample comes first does not matter for that). After i steps
+// along the longer axis (n steps in all) the walk has moved
+// k(i) = ceil((i * m - n / 2) / n) (at least 0) along the shorter one (m steps
+// in all), never backward; so the samples that lie in one cell of the
+// shorter axis are those of consecutive steps, and they cover every cell of
+// the longer axis from the one at the first of those steps to the one at the
+// last. The segment is looked at as one such run of cells for each cell of
+// the shorter axis it passes, a run along a row read a word at a time: a
+// line across a map of large tiles costs its cells instead of its pixels.
 bool cells_blocked(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
@@ -161,37 +178,33 @@ bool cells_blocked(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     const int64_t n = x_major ? adx : ady, m = x_major ? ady : adx, half = n / 2;
     const int64_t p0 = x_major ? x0 : y0, q0 = x_major ? y0 : x0;
     const int64_t sp = (x_major ? dx : dy) < 0 ? -1 : 1, sq = (x_major ? dy : dx) < 0 ? -1 : 1;
-    if (m == 0) {
-        // Along a row or a column: one cell of the shorter axis, the cells
-        // from the first sample's to the last one's along the longer.
-        int64_t a = (p0 + sp) / tile, z = (p0 + sp * n) / tile;
-        if (a > z) std::swap(a, z);
-        const int64_t q = q0 / tile;
-        uint8_t any = 0;
-        if (x_major) {
-            const uint8_t* row = map + q * an;
-            for (int64_t c = a; c <= z; ++c) any |= row[c];
-        } else {
-            for (int64_t c = a; c <= z; ++c) any |= map[c * an + q];
-        }
-        return any != 0;
-    }
-    const auto minor_cell = [&](int64_t i) {
-        const int64_t t = i * m - half;
-        return (q0 + sq * (t <= 0 ? 0 : (t + n - 1) / n)) / tile;
+    // The first step whose shorter-axis offset k(i) is at least k (n + 1: none).
+    const auto first_step = [&](int64_t k) -> int64_t {
+        if (k <= 0) return 1;
+        if (k > m) return n + 1;
+        return ((k - 1) * n + half) / m + 1;
     };
-    for (int64_t i = 1; i <= n;) {
-        const int64_t pc = (p0 + sp * i) / tile;
-        // The last step whose sample stays in major cell pc.
-        int64_t last = sp > 0 ? (pc + 1) * tile - 1 - p0 : p0 - pc * tile;
-        if (last > n) last = n;
-        const int64_t qa = minor_cell(i), qb = minor_cell(last);
-        for (int64_t q = qa;; q += qb > qa ? 1 : -1) {
-            const int64_t cx = x_major ? pc : q, cy = x_major ? q : pc;
-            if (map[cy * an + cx] != 0) return true;
-            if (q == qb) break;
+    // The shorter axis's cells from the start point's (which may hold no
+    // sample) to the end point's.
+    const int64_t last_q = (q0 + sq * m) / tile;
+    for (int64_t q = q0 / tile;; q += sq) {
+        // The offsets k that fall in cell q, and the steps that reach them.
+        int64_t k_low = sq > 0 ? q * tile - q0 : q0 - (q * tile + tile - 1);
+        int64_t k_high = sq > 0 ? q * tile + tile - 1 - q0 : q0 - q * tile;
+        if (k_low < 0) k_low = 0;
+        if (k_high > m) k_high = m;
+        const int64_t i_first = first_step(k_low), i_last = first_step(k_high + 1) - 1;
+        if (i_first <= i_last) {
+            int64_t a = (p0 + sp * i_first) / tile, z = (p0 + sp * i_last) / tile;
+            if (a > z) std::swap(a, z);
+            if (x_major) {
+                if (any_set(map + q * an + a, z - a + 1)) return true;
+            } else {
+                for (int64_t c = a; c <= z; ++c)
+                    if (map[c * an + q] != 0) return true;
+            }
         }
-        i = last + 1;
+        if (q == last_q) break;
     }
     return false;
 }
