@@ -37,18 +37,22 @@ int32_t fin = 0;          // the target has been reached
 // and nothing of the last search needs clearing.
 constexpr uint8_t kWall = 1;      // blocked, or outside the map
 constexpr uint8_t kReached = 2;   // the search has given it a cost
-constexpr uint8_t kPassed = 4;    // left behind as the current cell
 uint8_t* cell_state = nullptr;
 
 // The least-cost search keeps its open list in cost order, and a new cell
-// goes after the last cell of lower cost. Instead of walking the list to
-// find that cell, the list's last cell of each cost is kept here; a new
-// cell costs at most 14 more than the current one, so at most 14 costs are
-// looked at. The order of the list is exactly that of the walk.
-constexpr uint32_t kCostSlots = 1u << 20;   // above the cost of any route on a 254 x 254 grid
-int32_t* cost_tail = nullptr;        // last cell of the list with this cost
-uint32_t* cost_tail_mark = nullptr;  // search that set it
-uint32_t search_mark = 0;
+// goes after the last cell of lower cost still ahead of the current one.
+// Instead of walking far along the list to find that cell, the last cell of
+// each cost is kept here. The cells ahead cost from the current cell's cost to 14 more
+// (the current cell's cost never falls, and a new cell costs at most 14 more
+// than it), so 16 costs in turn share the slots, and a new cell looks at no
+// more than 14 of them. The order of the list is exactly that of the walk.
+struct CostTail {
+    uint32_t cost;   // the cost whose last cell this slot holds (0: none)
+    int32_t cell;
+};
+constexpr uint32_t kCostRing = 16;
+CostTail cost_tail[kCostRing];
+constexpr int kShortWalk = 4;   // steps along the list before the index is used
 
 // Offsets of the eight neighbours of a cell number.
 constexpr int32_t kLeft = -1, kRight = 1, kUp = -kSearchStride, kDown = kSearchStride;
@@ -256,26 +260,28 @@ void add(int32_t c, int32_t n, uint32_t step)
     if (modo == 0) distancias2[n] = estimate(cell_x(n), cell_y(n));
     const uint32_t key = key_of(n);
     int32_t at = c;
-    const bool indexed = modo != 0 && !path_find_linear_insertion && key < kCostSlots;
-    if (indexed) {
-        // The largest lower cost with a cell still ahead of the current one;
-        // none ahead: right after the current cell.
-        for (uint32_t j = key - 1; j >= distancias[c] && j < key; --j) {
-            if (cost_tail_mark[j] != search_mark) continue;
-            if (!(cell_state[cost_tail[j]] & kPassed)) at = cost_tail[j];
+    const bool indexed = modo != 0 && !path_find_linear_insertion;
+    // A short way along the list is walked; a longer one is skipped through
+    // the index: to the largest lower cost that has a cell ahead of the
+    // current one (the last cell of a cost at least the current cell's is
+    // that cell itself or one ahead of it).
+    for (int walked = 0; siguientes[at] != kListEnd && key_of(siguientes[at]) < key; ++walked) {
+        if (indexed && walked == kShortWalk) {
+            for (uint32_t j = key - 1; j >= distancias[c]; --j) {
+                if (cost_tail[j % kCostRing].cost == j) {
+                    at = cost_tail[j % kCostRing].cell;
+                    break;
+                }
+            }
             break;
         }
-    } else {
-        while (siguientes[at] != kListEnd && key_of(siguientes[at]) < key) at = siguientes[at];
+        at = siguientes[at];
     }
     siguientes[n] = siguientes[at];
     siguientes[at] = static_cast<uint16_t>(n);
     // A new cell goes before the cells of its own cost, so it becomes the
-    // last of them only when none is ahead.
-    if (indexed && (cost_tail_mark[key] != search_mark || (cell_state[cost_tail[key]] & kPassed))) {
-        cost_tail[key] = n;
-        cost_tail_mark[key] = search_mark;
-    }
+    // last of them only when none is there yet.
+    if (indexed && cost_tail[key % kCostRing].cost != key) cost_tail[key % kCostRing] = {key, n};
     if (n == b) fin = 1;
 }
 
@@ -508,10 +514,7 @@ int32_t find_route(int32_t mode, int32_t x, int32_t y, int32_t array, int32_t co
     cell_state[start] = kReached;
     siguientes[start] = kListEnd;
     fin = 0;
-    if (++search_mark == 0) {
-        std::memset(cost_tail_mark, 0, sizeof(uint32_t) * kCostSlots);
-        search_mark = 1;
-    }
+    for (CostTail& t : cost_tail) t = {0, 0};
     int32_t c = start;
     while (!fin) {
         expand(c);
@@ -520,7 +523,6 @@ int32_t find_route(int32_t mode, int32_t x, int32_t y, int32_t array, int32_t co
             start_value = cas_inicial;
             return 0;
         }
-        cell_state[c] |= kPassed;
         c = siguientes[c];
     }
     const int32_t m = count / 2;
@@ -549,9 +551,7 @@ bool init_find()
     distancias2 = static_cast<uint16_t*>(std::calloc(kSearchCells, sizeof(uint16_t)));
     siguientes = static_cast<uint16_t*>(std::calloc(kSearchCells, sizeof(uint16_t)));
     cell_state = static_cast<uint8_t*>(std::calloc(kSearchCells, sizeof(uint8_t)));
-    cost_tail = static_cast<int32_t*>(std::calloc(kCostSlots, sizeof(int32_t)));
-    cost_tail_mark = static_cast<uint32_t*>(std::calloc(kCostSlots, sizeof(uint32_t)));
-    if (!distancias || !distancias2 || !siguientes || !cell_state || !cost_tail || !cost_tail_mark) {
+    if (!distancias || !distancias2 || !siguientes || !cell_state) {
         ia_reset();
         return false;
     }
@@ -565,15 +565,10 @@ void ia_reset()
     std::free(distancias2);
     std::free(siguientes);
     std::free(cell_state);
-    std::free(cost_tail);
-    std::free(cost_tail_mark);
     distancias = nullptr;
     distancias2 = nullptr;
     siguientes = nullptr;
     cell_state = nullptr;
-    cost_tail = nullptr;
-    cost_tail_mark = nullptr;
-    search_mark = 0;
     path_find_linear_insertion = false;
     path_line_by_pixels = false;
     find_status = 0;

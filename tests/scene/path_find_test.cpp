@@ -223,9 +223,19 @@ TEST_F(PathFinding, RandomMapsEndOnTheGridAndRestoreTheMap)
 namespace {
 
 // The least-cost search places new cells through its index of costs; the
-// plain walk along the list must give the very same routes.
+// plain walk along the list must give the very same routes, and the very
+// same open list (followed here from the start cell) behind them.
 TEST_F(PathFinding, CostIndexGivesTheRoutesOfThePlainWalk)
 {
+    const auto open_list = [&]() {
+        std::vector<int32_t> cells;
+        int32_t n = (mem[id + layout::x] / kTile + 1) + (mem[id + layout::y] / kTile + 1) * kSearchStride;
+        while (n != kListEnd && cells.size() < static_cast<size_t>(kSearchCells)) {
+            cells.push_back(n);
+            n = siguientes[n];
+        }
+        return cells;
+    };
     std::mt19937 rng(21);
     for (int round = 0; round < 80; ++round) {
         const int w = 6 + static_cast<int>(rng() % 60), h = 6 + static_cast<int>(rng() % 60);
@@ -239,11 +249,12 @@ TEST_F(PathFinding, CostIndexGivesTheRoutesOfThePlainWalk)
         const int32_t mode = 1 + static_cast<int32_t>(rng() % 3);
         path_find_linear_insertion = true;
         const int32_t plain = find(mode, tx, ty, 400);
-        const std::vector<int32_t> plain_route = route(plain);
+        const std::vector<int32_t> plain_route = route(plain), plain_list = open_list();
         path_find_linear_insertion = false;
         const int32_t indexed = find(mode, tx, ty, 400);
         ASSERT_EQ(indexed, plain) << "round " << round;
         EXPECT_EQ(route(indexed), plain_route) << "round " << round;
+        EXPECT_EQ(open_list(), plain_list) << "round " << round;
     }
 }
 
