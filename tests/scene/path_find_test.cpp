@@ -333,8 +333,8 @@ std::vector<uint8_t> carved_maze(std::mt19937& rng, int32_t w, int32_t h)
 
 // Every route the built-in gives is the plain search's: the same points in
 // the same order, nothing written past them, the map as it was. Random
-// obstacles of any density and pixel value, carved mazes, both kinds of
-// search, tiles from one pixel up, positions on and off the grid, on cell
+// obstacles of any density and pixel value, carved mazes, maps up to the
+// largest, both kinds of search, tiles from one pixel up, positions on and off the grid, on cell
 // centres and in walls, and result arrays of every size down to none.
 TEST_F(PathFinding, RoutesAreThoseOfThePlainSearch)
 {
@@ -348,6 +348,7 @@ TEST_F(PathFinding, RoutesAreThoseOfThePlainSearch)
         const bool maze = round % 4 == 3;
         q.w = 1 + static_cast<int32_t>(rng() % (maze ? 100 : 80));
         q.h = 1 + static_cast<int32_t>(rng() % (maze ? 100 : 80));
+        if (round % 20 < 2) (round % 20 == 0 ? q.w : q.h) = kGridSide;   // the widest and the tallest maps
         if (maze) {
             q.map = carved_maze(rng, q.w, q.h);
         } else {
