@@ -1,6 +1,7 @@
-// Path finding on two 254 x 254 grids: random obstacles (tile 4), and a
+// Path finding on 254 x 254 grids: random obstacles (tile 4), and a
 // serpentine maze whose corridors are one cell wide (tile 256, so that the
-// route's straight-line tests cross long segments). The time of one
+// route's straight-line tests cross long segments), along rows and along
+// columns. The time of one
 // `path_find` search (both modes, through the built-in as a game calls it),
 // beside a textbook A* on the same grid with the same 10/14 step costs and
 // the same rule against cutting corners (binary heap, octile estimate), in
@@ -171,6 +172,16 @@ int main(int argc, char** argv)
         for (int x = 0; x < kSide; ++x)
             maze.cells[static_cast<size_t>(y) * kSide + x] = x == ((y / 2) % 2 == 0 ? kSide - 1 : 0) ? 0 : 1;
     if (std::strcmp(only, "random") != 0 && !measure("254 x 254 serpentine maze", maze, 256, 0, 0, kSide - 1, kSide - 1))
+        return 1;
+    // The same maze turned on its side: corridors are columns, so the
+    // straight-line tests run down columns of the map instead of along rows.
+    Grid columns;
+    columns.cells.assign(kSide * kSide, 0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            columns.cells[static_cast<size_t>(y) * kSide + x] = maze.cells[static_cast<size_t>(x) * kSide + y];
+    if (std::strcmp(only, "random") != 0 &&
+        !measure("254 x 254 serpentine maze of columns", columns, 256, 0, 0, kSide - 1, kSide - 1))
         return 1;
     return 0;
 }
