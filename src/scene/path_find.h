@@ -17,9 +17,9 @@ constexpr uint16_t kListEnd = 0xFFFF;
 // with a ring of cells around it, so that every cell of the map has eight
 // neighbours in the arrays. Allocated by the first search and kept for the
 // run (`find_status` 1 once they exist). Costs are kept in 32 bits: a long
-// winding route costs more than 65535, and a cost that wrapped to 0 would
-// read as "not reached". Which cells the search reached it keeps apart, so
-// the costs of cells it did not reach are left from earlier searches.
+// winding route costs more than 65535, and a wrapped cost would put cells
+// out of order. Which cells the search reached it keeps apart, so the costs
+// of cells it did not reach are left from earlier searches.
 constexpr int kSearchStride = 256;
 constexpr int kSearchCells = kSearchStride * kSearchStride;
 extern uint32_t* distancias;   // cost from the start of the cells reached; the start cell 1
