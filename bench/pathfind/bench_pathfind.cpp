@@ -1,10 +1,13 @@
-// Path finding on two 254 x 254 grids: random obstacles (tile 4), and a
+// Path finding on 254 x 254 grids: random obstacles (tile 4), and a
 // serpentine maze whose corridors are one cell wide (tile 256, so that the
-// route's straight-line tests cross long segments). The time of one
+// route's straight-line tests cross long segments), along rows and along
+// columns. The time of one
 // `path_find` search (both modes, through the built-in as a game calls it),
 // beside a textbook A* on the same grid with the same 10/14 step costs and
 // the same rule against cutting corners (binary heap, octile estimate), in
 // the same run. Searches alternate, and medians of the rounds are printed.
+// Arguments (for a profiler): the number of rounds (15), and "maze" or
+// "random" to time one grid only.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -89,6 +92,8 @@ double seconds_of(const std::chrono::steady_clock::time_point& start)
 
 // Times both modes and the reference on `grid` from cell (sx, sy) to cell
 // (tx, ty); false when the grid has no route.
+int rounds = 15;
+
 bool measure(const char* name, const Grid& grid, int32_t tile, int sx, int sy, int tx, int ty)
 {
     std::vector<uint8_t> block(1330 + 64 + grid.cells.size(), 0);
@@ -108,10 +113,10 @@ bool measure(const char* name, const Grid& grid, int32_t tile, int sx, int sy, i
         g[0].grf[kCode] = nullptr;
         return false;
     }
-    constexpr int kRounds = 15;
+    const int n_rounds = rounds;
     std::vector<double> best_first, least_cost, reference;
     int32_t points0 = 0, points1 = 0;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < n_rounds; ++r) {
         auto t = std::chrono::steady_clock::now();
         points0 = run_path_find(0, tile, tx, ty);
         best_first.push_back(seconds_of(t));
@@ -125,7 +130,7 @@ bool measure(const char* name, const Grid& grid, int32_t tile, int sx, int sy, i
     }
     g[0].grf[kCode] = nullptr;
     const double a = median(reference), m0 = median(best_first), m1 = median(least_cost);
-    std::printf("pathfind: %s, tile %d, corner to corner (medians of %d rounds)\n", name, tile, kRounds);
+    std::printf("pathfind: %s, tile %d, corner to corner (medians of %d rounds)\n", name, tile, n_rounds);
     std::printf("  textbook A*                   %8.3f ms  (route cost %d)\n", a * 1e3, reference_cost);
     std::printf("  path_find mode 0 (best-first) %8.3f ms  ratio %.2f  (%d points)\n", m0 * 1e3, m0 / a, points0);
     std::printf("  path_find mode 1 (least cost) %8.3f ms  ratio %.2f  (%d points)\n", m1 * 1e3, m1 / a, points1);
@@ -134,8 +139,11 @@ bool measure(const char* name, const Grid& grid, int32_t tile, int sx, int sy, i
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
+    const char* only = argc > 2 ? argv[2] : "";
+
     imem_max = 1 << 16;
     if (!mem_allocate(imem_max + 4096)) return 1;
     init_qormalloc();
@@ -152,7 +160,8 @@ int main()
             grid.cells[static_cast<size_t>(sy + dy) * kSide + sx + dx] = 0;
             grid.cells[static_cast<size_t>(ty + dy) * kSide + tx + dx] = 0;
         }
-    if (!measure("254 x 254 grid, 25 % blocked", grid, 4, sx, sy, tx, ty)) return 1;
+    if (std::strcmp(only, "maze") != 0 && !measure("254 x 254 grid, 25 % blocked", grid, 4, sx, sy, tx, ty))
+        return 1;
 
     // The maze: even rows are corridors; each odd row is a wall with one
     // gap, at its right end and its left end in turn, so the one route runs
@@ -162,6 +171,17 @@ int main()
     for (int y = 1; y < kSide; y += 2)
         for (int x = 0; x < kSide; ++x)
             maze.cells[static_cast<size_t>(y) * kSide + x] = x == ((y / 2) % 2 == 0 ? kSide - 1 : 0) ? 0 : 1;
-    if (!measure("254 x 254 serpentine maze", maze, 256, 0, 0, kSide - 1, kSide - 1)) return 1;
+    if (std::strcmp(only, "random") != 0 && !measure("254 x 254 serpentine maze", maze, 256, 0, 0, kSide - 1, kSide - 1))
+        return 1;
+    // The same maze turned on its side: corridors are columns, so the
+    // straight-line tests run down columns of the map instead of along rows.
+    Grid columns;
+    columns.cells.assign(kSide * kSide, 0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            columns.cells[static_cast<size_t>(y) * kSide + x] = maze.cells[static_cast<size_t>(x) * kSide + y];
+    if (std::strcmp(only, "random") != 0 &&
+        !measure("254 x 254 serpentine maze of columns", columns, 256, 0, 0, kSide - 1, kSide - 1))
+        return 1;
     return 0;
 }

@@ -31,20 +31,45 @@ int32_t bx = 0, by = 0;   // target cell
 int32_t b = 0;            // its number
 int32_t fin = 0;          // the target has been reached
 
+// What the search knows of each cell, by cell number: built from the map at
+// the start of every search, with the ring of cells around the map marked as
+// walls, so that a neighbour is looked at without testing the map's edges,
+// and nothing of the last search needs clearing.
+constexpr uint8_t kWall = 1;      // blocked, or outside the map
+constexpr uint8_t kReached = 2;   // the search has given it a cost
+uint8_t* cell_state = nullptr;
+
 // The least-cost search keeps its open list in cost order, and a new cell
-// goes after the last cell of lower cost. Instead of walking the list to
-// find that cell, the list's last cell of each cost is kept here; a new
-// cell costs at most 14 more than the current one, so at most 14 costs are
-// looked at. The order of the list is exactly that of the walk.
-constexpr uint32_t kCostSlots = 1u << 20;   // above the cost of any route on a 254 x 254 grid
-int32_t* cost_tail = nullptr;        // last cell of the list with this cost
-uint32_t* cost_tail_mark = nullptr;  // search that set it
-uint32_t* passed_mark = nullptr;     // search in which the cell was left behind as current
-uint32_t search_mark = 0;
+// goes after the last cell of lower cost still ahead of the current one.
+// Instead of walking far along the list to find that cell, the last cell of
+// each cost is kept here. The cells ahead cost from the current cell's cost to 14 more
+// (the current cell's cost never falls, and a new cell costs at most 14 more
+// than it), so 16 costs in turn share the slots, and a new cell looks at no
+// more than 14 of them. The order of the list is exactly that of the walk.
+struct CostTail {
+    uint32_t cost;   // the cost whose last cell this slot holds (0: none)
+    int32_t cell;
+};
+constexpr uint32_t kCostRing = 16;
+CostTail cost_tail[kCostRing];
+constexpr int kShortWalk = 4;   // steps along the list before the index is used
+
+// Offsets of the eight neighbours of a cell number.
+constexpr int32_t kLeft = -1, kRight = 1, kUp = -kSearchStride, kDown = kSearchStride;
+
+[[gnu::always_inline]] inline int32_t cell_x(int32_t n)
+{
+    return n % kSearchStride - 1;
+}
+
+[[gnu::always_inline]] inline int32_t cell_y(int32_t n)
+{
+    return n / kSearchStride - 1;
+}
 
 [[gnu::always_inline]] inline int32_t cell_number(int32_t cx, int32_t cy)
 {
-    return cx + cy * kGridSide;
+    return (cx + 1) + (cy + 1) * kSearchStride;
 }
 
 [[gnu::always_inline]] inline bool inside_map(int32_t cx, int32_t cy)
@@ -124,14 +149,31 @@ void bresenham(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     }
 }
 
+// Whether any of the `count` bytes from `p` is not 0, a word at a time.
+bool any_set(const uint8_t* p, int64_t count)
+{
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word != 0) return true;
+    }
+    uint8_t rest = 0;
+    for (; i < count; ++i) rest |= p[i];
+    return rest != 0;
+}
+
 // The same samples as `bresenham` from (x0, y0) to (x1, y1), both inside
 // the grid, looked at a cell at a time: whether any of them lies on a blocked
-// cell. After i steps along the longer axis (n steps in all) the walk has
-// moved k(i) = ceil((i * m - n / 2) / n) (at least 0) along the shorter one
-// (m steps in all), one at most per step; so the samples inside one cell of
-// the longer axis cover every cell of the shorter axis from the one at its
-// first sample to the one at its last. A line across a map of large tiles
-// costs its cells instead of its pixels.
+// cell (which sample comes first does not matter for that). After i steps
+// along the longer axis (n steps in all) the walk has moved
+// k(i) = ceil((i * m - n / 2) / n) (at least 0) along the shorter one (m steps
+// in all), never backward; so the samples that lie in one cell of the
+// shorter axis are those of consecutive steps, and they cover every cell of
+// the longer axis from the one at the first of those steps to the one at the
+// last. The segment is looked at as one such run of cells for each cell of
+// the shorter axis it passes, a run along a row read a word at a time: a
+// line across a map of large tiles costs its cells instead of its pixels.
 bool cells_blocked(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
@@ -140,37 +182,33 @@ bool cells_blocked(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     const int64_t n = x_major ? adx : ady, m = x_major ? ady : adx, half = n / 2;
     const int64_t p0 = x_major ? x0 : y0, q0 = x_major ? y0 : x0;
     const int64_t sp = (x_major ? dx : dy) < 0 ? -1 : 1, sq = (x_major ? dy : dx) < 0 ? -1 : 1;
-    if (m == 0) {
-        // Along a row or a column: one cell of the shorter axis, the cells
-        // from the first sample's to the last one's along the longer.
-        int64_t a = (p0 + sp) / tile, z = (p0 + sp * n) / tile;
-        if (a > z) std::swap(a, z);
-        const int64_t q = q0 / tile;
-        uint8_t any = 0;
-        if (x_major) {
-            const uint8_t* row = map + q * an;
-            for (int64_t c = a; c <= z; ++c) any |= row[c];
-        } else {
-            for (int64_t c = a; c <= z; ++c) any |= map[c * an + q];
-        }
-        return any != 0;
-    }
-    const auto minor_cell = [&](int64_t i) {
-        const int64_t t = i * m - half;
-        return (q0 + sq * (t <= 0 ? 0 : (t + n - 1) / n)) / tile;
+    // The first step whose shorter-axis offset k(i) is at least k (n + 1: none).
+    const auto first_step = [&](int64_t k) -> int64_t {
+        if (k <= 0) return 1;
+        if (k > m) return n + 1;
+        return ((k - 1) * n + half) / m + 1;
     };
-    for (int64_t i = 1; i <= n;) {
-        const int64_t pc = (p0 + sp * i) / tile;
-        // The last step whose sample stays in major cell pc.
-        int64_t last = sp > 0 ? (pc + 1) * tile - 1 - p0 : p0 - pc * tile;
-        if (last > n) last = n;
-        const int64_t qa = minor_cell(i), qb = minor_cell(last);
-        for (int64_t q = qa;; q += qb > qa ? 1 : -1) {
-            const int64_t cx = x_major ? pc : q, cy = x_major ? q : pc;
-            if (map[cy * an + cx] != 0) return true;
-            if (q == qb) break;
+    // The shorter axis's cells from the start point's (which may hold no
+    // sample) to the end point's.
+    const int64_t last_q = (q0 + sq * m) / tile;
+    for (int64_t q = q0 / tile;; q += sq) {
+        // The offsets k that fall in cell q, and the steps that reach them.
+        int64_t k_low = sq > 0 ? q * tile - q0 : q0 - (q * tile + tile - 1);
+        int64_t k_high = sq > 0 ? q * tile + tile - 1 - q0 : q0 - q * tile;
+        if (k_low < 0) k_low = 0;
+        if (k_high > m) k_high = m;
+        const int64_t i_first = first_step(k_low), i_last = first_step(k_high + 1) - 1;
+        if (i_first <= i_last) {
+            int64_t a = (p0 + sp * i_first) / tile, z = (p0 + sp * i_last) / tile;
+            if (a > z) std::swap(a, z);
+            if (x_major) {
+                if (any_set(map + q * an + a, z - a + 1)) return true;
+            } else {
+                for (int64_t c = a; c <= z; ++c)
+                    if (map[c * an + q] != 0) return true;
+            }
         }
-        i = last + 1;
+        if (q == last_q) break;
     }
     return false;
 }
@@ -213,92 +251,92 @@ uint32_t key_of(int32_t n)
     return modo == 0 ? distancias2[n] : distancias[n];
 }
 
-// Adds cell (cx, cy) reached from cell c with the step cost: inserted after
-// c, before the first following cell whose key is not smaller.
-void add(int32_t c, int32_t cx, int32_t cy, uint32_t step)
+// Adds cell n reached from cell c with the step cost: inserted after c,
+// before the first following cell whose key is not smaller.
+void add(int32_t c, int32_t n, uint32_t step)
 {
-    const int32_t n = cell_number(cx, cy);
     distancias[n] = distancias[c] + step;
-    if (modo == 0) distancias2[n] = estimate(cx, cy);
+    cell_state[n] |= kReached;
+    if (modo == 0) distancias2[n] = estimate(cell_x(n), cell_y(n));
     const uint32_t key = key_of(n);
     int32_t at = c;
-    const bool indexed = modo != 0 && !path_find_linear_insertion && key < kCostSlots;
-    if (indexed) {
-        // The largest lower cost with a cell still ahead of the current one;
-        // none ahead: right after the current cell.
-        for (uint32_t j = key - 1; j >= distancias[c] && j < key; --j) {
-            if (cost_tail_mark[j] != search_mark) continue;
-            if (passed_mark[cost_tail[j]] != search_mark) at = cost_tail[j];
+    const bool indexed = modo != 0 && !path_find_linear_insertion;
+    // A short way along the list is walked; a longer one is skipped through
+    // the index: to the largest lower cost that has a cell ahead of the
+    // current one (the last cell of a cost at least the current cell's is
+    // that cell itself or one ahead of it).
+    for (int walked = 0; siguientes[at] != kListEnd && key_of(siguientes[at]) < key; ++walked) {
+        if (indexed && walked == kShortWalk) {
+            for (uint32_t j = key - 1; j >= distancias[c]; --j) {
+                if (cost_tail[j % kCostRing].cost == j) {
+                    at = cost_tail[j % kCostRing].cell;
+                    break;
+                }
+            }
             break;
         }
-    } else {
-        while (siguientes[at] != kListEnd && key_of(siguientes[at]) < key) at = siguientes[at];
+        at = siguientes[at];
     }
     siguientes[n] = siguientes[at];
     siguientes[at] = static_cast<uint16_t>(n);
     // A new cell goes before the cells of its own cost, so it becomes the
-    // last of them only when none is ahead.
-    if (indexed && (cost_tail_mark[key] != search_mark || passed_mark[cost_tail[key]] == search_mark)) {
-        cost_tail[key] = n;
-        cost_tail_mark[key] = search_mark;
-    }
+    // last of them only when none is there yet.
+    if (indexed && cost_tail[key % kCostRing].cost != key) cost_tail[key % kCostRing] = {key, n};
     if (n == b) fin = 1;
 }
 
-void expand(int32_t cx, int32_t cy)
+// Adds the free neighbours of cell c not reached yet: the orthogonal ones,
+// then the diagonal ones whose two cells beside them on that side are free.
+void expand(int32_t c)
 {
-    const int32_t c = cell_number(cx, cy);
-    const bool left = open_cell(cx - 1, cy), right = open_cell(cx + 1, cy);
-    const bool up = open_cell(cx, cy - 1), down = open_cell(cx, cy + 1);
-    const struct {
-        bool open;
-        int32_t x, y;
-    } straight[] = {{left, cx - 1, cy}, {right, cx + 1, cy}, {up, cx, cy - 1}, {down, cx, cy + 1}};
-    for (const auto& s : straight)
-        if (s.open && distancias[cell_number(s.x, s.y)] == 0) add(c, s.x, s.y, 10);
-    const struct {
-        bool sides;
-        int32_t x, y;
-    } diagonal[] = {{left && up, cx - 1, cy - 1},
-                    {left && down, cx - 1, cy + 1},
-                    {right && up, cx + 1, cy - 1},
-                    {right && down, cx + 1, cy + 1}};
-    for (const auto& d : diagonal)
-        if (d.sides && open_cell(d.x, d.y) && distancias[cell_number(d.x, d.y)] == 0) add(c, d.x, d.y, 14);
+    const uint8_t* s = cell_state;
+    const bool left = !(s[c + kLeft] & kWall), right = !(s[c + kRight] & kWall);
+    const bool up = !(s[c + kUp] & kWall), down = !(s[c + kDown] & kWall);
+    // A state of 0: free and not reached.
+    if (s[c + kLeft] == 0) add(c, c + kLeft, 10);
+    if (s[c + kRight] == 0) add(c, c + kRight, 10);
+    if (s[c + kUp] == 0) add(c, c + kUp, 10);
+    if (s[c + kDown] == 0) add(c, c + kDown, 10);
+    if (left && up && s[c + kLeft + kUp] == 0) add(c, c + kLeft + kUp, 14);
+    if (left && down && s[c + kLeft + kDown] == 0) add(c, c + kLeft + kDown, 14);
+    if (right && up && s[c + kRight + kUp] == 0) add(c, c + kRight + kUp, 14);
+    if (right && down && s[c + kRight + kDown] == 0) add(c, c + kRight + kDown, 14);
 }
 
-[[gnu::always_inline]] inline bool reached(int32_t cx, int32_t cy)
+// One step of the route walk from cell n toward the start, in the direction
+// `dir` (a neighbour's offset, 0 at first): to a reached neighbour of least
+// cost, the later one in the order among equals (a diagonal only when both
+// cells beside it on that side were reached); with no such neighbour, the
+// previous direction again, unless that leaves the map.
+void step_back(int32_t& n, int32_t& dir)
 {
-    return inside_map(cx, cy) && distancias[cell_number(cx, cy)] != 0;
-}
-
-// One step of the route walk from (cx, cy) toward the start: to a reached
-// neighbour of least cost, the later one in the order among equals; with no
-// such neighbour, the previous direction again.
-void step_back(int32_t& cx, int32_t& cy, int32_t& dir_x, int32_t& dir_y)
-{
-    static constexpr int32_t order[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    uint32_t best = distancias[cell_number(cx, cy)];
-    bool chosen = false;
-    for (const auto& d : order) {
-        const int32_t nx = cx + d[0], ny = cy + d[1];
-        if (d[0] != 0 && d[1] != 0) {
-            // A diagonal only when both cells beside it on that side were
-            // reached, and only if it was reached itself.
-            if (!reached(cx + d[0], cy) || !reached(cx, cy + d[1])) continue;
+    const uint8_t* s = cell_state;
+    const uint32_t* d = distancias;
+    const bool left = s[n + kLeft] & kReached, right = s[n + kRight] & kReached;
+    const bool up = s[n + kUp] & kReached, down = s[n + kDown] & kReached;
+    uint32_t best = d[n];
+    int32_t chosen = 0;
+    const auto consider = [&](bool ok, int32_t offset) {
+        if (ok && d[n + offset] <= best) {
+            best = d[n + offset];
+            chosen = offset;
         }
-        if (!reached(nx, ny)) continue;
-        const uint32_t cost = distancias[cell_number(nx, ny)];
-        if (cost <= best) {
-            best = cost;
-            dir_x = d[0];
-            dir_y = d[1];
-            chosen = true;
-        }
+    };
+    consider(left, kLeft);
+    consider(right, kRight);
+    consider(up, kUp);
+    consider(down, kDown);
+    consider(left && up && (s[n + kLeft + kUp] & kReached), kLeft + kUp);
+    consider(left && down && (s[n + kLeft + kDown] & kReached), kLeft + kDown);
+    consider(right && up && (s[n + kRight + kUp] & kReached), kRight + kUp);
+    consider(right && down && (s[n + kRight + kDown] & kReached), kRight + kDown);
+    if (chosen != 0) {
+        dir = chosen;
+    } else {
+        const int32_t x = cell_x(n + dir), y = cell_y(n + dir);
+        if (x < 0 || y < 0 || x >= an || y >= al) return;   // never leave the map
     }
-    if (!chosen && !inside_map(cx + dir_x, cy + dir_y)) return;   // never leave the map
-    cx += dir_x;
-    cy += dir_y;
+    n += dir;
 }
 
 int32_t centre(int32_t c)
@@ -316,8 +354,7 @@ int32_t calcula_vertices(int32_t* out, int32_t m, int32_t px, int32_t py, int32_
     out[2 * slot] = tx;
     out[2 * slot + 1] = ty;
     int32_t anchor_x = tx, anchor_y = ty;
-    int32_t cx = bx, cy = by;
-    int32_t dir_x = 0, dir_y = 0;
+    const int32_t start = cell_number(ax, ay);
     const auto write_point = [&](int32_t x, int32_t y) {
         if (slot == 0) return false;
         --slot;
@@ -327,45 +364,54 @@ int32_t calcula_vertices(int32_t* out, int32_t m, int32_t px, int32_t py, int32_
         anchor_y = y;
         return true;
     };
-    const auto at_start = [&](int32_t x, int32_t y) { return x == ax && y == ay; };
+    // The cells the walk steps through from the current one (ahead[0]), and
+    // the direction it arrived in at each; `known` of them are worked out.
+    // Every step depends only on the cell and the direction it came from, so
+    // the steps looked ahead at and not taken are kept for the next round
+    // instead of being worked out again. The steps stop at the start cell.
+    int32_t ahead[9], ahead_dir[9];
+    ahead[0] = cell_number(bx, by);
+    ahead_dir[0] = 0;
+    int known = 1;
+    const auto look_ahead = [&](int steps) {
+        for (; known <= steps; ++known) {
+            ahead[known] = ahead[known - 1];
+            ahead_dir[known] = ahead_dir[known - 1];
+            if (ahead[known] != start) step_back(ahead[known], ahead_dir[known]);
+        }
+    };
+    const auto line_to = [&](int k) {
+        puede_ir(anchor_x, anchor_y, centre(cell_x(ahead[k])), centre(cell_y(ahead[k])));
+        return choque_linea != 0;
+    };
     // Bounded: every step moves to a cheaper or equal cell, and a walk of
     // more steps than the map has cells could only be circling.
-    for (int32_t guard = 0; !at_start(cx, cy) && guard <= kGridCells; ++guard) {
-        int32_t nx = cx, ny = cy, ndx = dir_x, ndy = dir_y;
+    for (int32_t guard = 0; ahead[0] != start && guard <= kGridCells; ++guard) {
+        int k = 1;
         bool blocked;
-        if (distancias[cell_number(cx, cy)] <= 112) {
-            step_back(nx, ny, ndx, ndy);
-            puede_ir(anchor_x, anchor_y, centre(nx), centre(ny));
-            blocked = choque_linea != 0;
+        if (distancias[ahead[0]] <= 112) {
+            look_ahead(1);
+            blocked = line_to(1);
         } else {
-            // Look ahead 8, then 4, then 2 steps; the look-ahead stops at the
-            // start cell so it never runs on past it.
-            int32_t ahead_x[9], ahead_y[9], ahead_dx[9], ahead_dy[9];
-            ahead_x[0] = cx, ahead_y[0] = cy, ahead_dx[0] = dir_x, ahead_dy[0] = dir_y;
-            for (int k = 1; k <= 8; ++k) {
-                ahead_x[k] = ahead_x[k - 1], ahead_y[k] = ahead_y[k - 1];
-                ahead_dx[k] = ahead_dx[k - 1], ahead_dy[k] = ahead_dy[k - 1];
-                if (!at_start(ahead_x[k], ahead_y[k])) step_back(ahead_x[k], ahead_y[k], ahead_dx[k], ahead_dy[k]);
-            }
-            int k = 0;
+            // Look ahead 8, then 4, then 2 steps, and move to the first of
+            // them in sight; none: one step, and its line decides.
+            look_ahead(8);
+            k = 0;
             for (const int jump : {8, 4, 2}) {
-                puede_ir(anchor_x, anchor_y, centre(ahead_x[jump]), centre(ahead_y[jump]));
-                if (choque_linea == 0) {
+                if (!line_to(jump)) {
                     k = jump;
                     break;
                 }
             }
-            if (k != 0) {
-                blocked = false;
-            } else {
-                k = 1;
-                puede_ir(anchor_x, anchor_y, centre(ahead_x[1]), centre(ahead_y[1]));
-                blocked = choque_linea != 0;
-            }
-            nx = ahead_x[k], ny = ahead_y[k], ndx = ahead_dx[k], ndy = ahead_dy[k];
+            blocked = k == 0 && line_to(1);
+            if (k == 0) k = 1;
         }
-        if (blocked && !write_point(centre(cx), centre(cy))) return 0;
-        cx = nx, cy = ny, dir_x = ndx, dir_y = ndy;
+        if (blocked && !write_point(centre(cell_x(ahead[0])), centre(cell_y(ahead[0])))) return 0;
+        known -= k;
+        for (int i = 0; i < known; ++i) {
+            ahead[i] = ahead[i + k];
+            ahead_dir[i] = ahead_dir[i + k];
+        }
     }
     if ((px != centre(ax) || py != centre(ay))) {
         puede_ir(anchor_x, anchor_y, px, py);
@@ -374,6 +420,22 @@ int32_t calcula_vertices(int32_t* out, int32_t m, int32_t px, int32_t py, int32_
     const int32_t count = m - slot;
     std::memmove(out, out + 2 * slot, sizeof(int32_t) * 2 * static_cast<size_t>(count));
     return count;
+}
+
+// Marks the map's cells free or walls for a search, and the ring of cells
+// around the map as walls.
+void build_cell_state()
+{
+    uint8_t* row = cell_state;
+    std::memset(row, kWall, static_cast<size_t>(an) + 2);
+    for (int32_t cy = 0; cy < al; ++cy) {
+        row += kSearchStride;
+        const uint8_t* pixels = map + static_cast<size_t>(cy) * an;
+        row[0] = kWall;
+        for (int32_t cx = 0; cx < an; ++cx) row[cx + 1] = pixels[cx] != 0 ? kWall : 0;
+        row[an + 1] = kWall;
+    }
+    std::memset(row + kSearchStride, kWall, static_cast<size_t>(an) + 2);
 }
 
 // Moves a target that lies on a blocked cell to the middle of the edge it
@@ -445,26 +507,22 @@ int32_t find_route(int32_t mode, int32_t x, int32_t y, int32_t array, int32_t co
     uint8_t& start_value = map[ay * an + ax];
     const uint8_t cas_inicial = start_value;
     start_value = 0;
-    std::memset(distancias, 0, sizeof(uint32_t) * kGridCells);
+    build_cell_state();
     b = cell_number(bx, by);
     const int32_t start = cell_number(ax, ay);
     distancias[start] = 1;
+    cell_state[start] = kReached;
     siguientes[start] = kListEnd;
     fin = 0;
-    if (++search_mark == 0) {
-        std::memset(cost_tail_mark, 0, sizeof(uint32_t) * kCostSlots);
-        std::memset(passed_mark, 0, sizeof(uint32_t) * kGridCells);
-        search_mark = 1;
-    }
+    for (CostTail& t : cost_tail) t = {0, 0};
     int32_t c = start;
     while (!fin) {
-        expand(c % kGridSide, c / kGridSide);
+        expand(c);
         if (fin) break;
         if (siguientes[c] == kListEnd) {
             start_value = cas_inicial;
             return 0;
         }
-        passed_mark[c] = search_mark;
         c = siguientes[c];
     }
     const int32_t m = count / 2;
@@ -489,13 +547,11 @@ bool path_line_by_pixels = false;
 
 bool init_find()
 {
-    distancias = static_cast<uint32_t*>(std::calloc(kGridCells, sizeof(uint32_t)));
-    distancias2 = static_cast<uint16_t*>(std::calloc(kGridCells, sizeof(uint16_t)));
-    siguientes = static_cast<uint16_t*>(std::calloc(kGridCells, sizeof(uint16_t)));
-    cost_tail = static_cast<int32_t*>(std::calloc(kCostSlots, sizeof(int32_t)));
-    cost_tail_mark = static_cast<uint32_t*>(std::calloc(kCostSlots, sizeof(uint32_t)));
-    passed_mark = static_cast<uint32_t*>(std::calloc(kGridCells, sizeof(uint32_t)));
-    if (!distancias || !distancias2 || !siguientes || !cost_tail || !cost_tail_mark || !passed_mark) {
+    distancias = static_cast<uint32_t*>(std::calloc(kSearchCells, sizeof(uint32_t)));
+    distancias2 = static_cast<uint16_t*>(std::calloc(kSearchCells, sizeof(uint16_t)));
+    siguientes = static_cast<uint16_t*>(std::calloc(kSearchCells, sizeof(uint16_t)));
+    cell_state = static_cast<uint8_t*>(std::calloc(kSearchCells, sizeof(uint8_t)));
+    if (!distancias || !distancias2 || !siguientes || !cell_state) {
         ia_reset();
         return false;
     }
@@ -508,16 +564,11 @@ void ia_reset()
     std::free(distancias);
     std::free(distancias2);
     std::free(siguientes);
-    std::free(cost_tail);
-    std::free(cost_tail_mark);
-    std::free(passed_mark);
+    std::free(cell_state);
     distancias = nullptr;
     distancias2 = nullptr;
     siguientes = nullptr;
-    cost_tail = nullptr;
-    cost_tail_mark = nullptr;
-    passed_mark = nullptr;
-    search_mark = 0;
+    cell_state = nullptr;
     path_find_linear_insertion = false;
     path_line_by_pixels = false;
     find_status = 0;

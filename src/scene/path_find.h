@@ -9,15 +9,20 @@
 
 #include <cstdint>
 
-constexpr int kGridSide = 254;                     // largest map side, and the arrays' stride
+constexpr int kGridSide = 254;                     // largest map side
 constexpr int kGridCells = kGridSide * kGridSide;
 constexpr uint16_t kListEnd = 0xFFFF;
 
-// Search arrays, indexed by cell number cx + cy * 254; allocated by the
-// first search and kept for the run (`find_status` 1 once they exist).
-// Costs are kept in 32 bits: a long winding route costs more than 65535,
-// and a cost that wrapped to 0 would read as "not reached".
-extern uint32_t* distancias;   // cost from the start; 0 = not reached, the start cell 1
+// Search arrays, indexed by cell number (cx + 1) + (cy + 1) * 256: the map
+// with a ring of cells around it, so that every cell of the map has eight
+// neighbours in the arrays. Allocated by the first search and kept for the
+// run (`find_status` 1 once they exist). Costs are kept in 32 bits: a long
+// winding route costs more than 65535, and a wrapped cost would put cells
+// out of order. Which cells the search reached it keeps apart, so the costs
+// of cells it did not reach are left from earlier searches.
+constexpr int kSearchStride = 256;
+constexpr int kSearchCells = kSearchStride * kSearchStride;
+extern uint32_t* distancias;   // cost from the start of the cells reached; the start cell 1
 extern uint16_t* distancias2;  // estimated distance to the target (mode 0)
 extern uint16_t* siguientes;   // the open list, linked by cell number; kListEnd ends it
 extern int32_t find_status;

@@ -3,8 +3,9 @@
 // process's position, the target and the room of the result array; the rest
 // are the cells (a byte's low bit: blocked). Every search must end, write
 // only inside its result array, give a count that fits the room, put every
-// point on the grid and leave the map as it was. path_line and path_free
-// run on the same grid.
+// point on the grid, leave the map as it was and give exactly the route of
+// the plain search written from the rules. path_line and path_free run on
+// the same grid.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "fuzz_support.h"
 #include "graphics/graphic_table.h"
 #include "scene/path_find.h"
+#include "../support/path_find_reference.h"
 #include "vm/builtin_args.h"
 #include "vm/errors.h"
 #include "vm/interpreter.h"
@@ -106,6 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (x < 0 || y < 0 || x >= w * tile || y >= h * tile) std::abort();
     }
     if (block != before) std::abort();
+    RouteQuery q;
+    q.w = w, q.h = h, q.tile = tile, q.mode = mode, q.px = px, q.py = py, q.tx = tx, q.ty = ty, q.count = count;
+    q.map.assign(gr + 64, gr + 64 + static_cast<size_t>(w) * h);
+    if (std::vector<int32_t>(mem + kRoute, mem + kRoute + 2 * points) != reference_route(q)) std::abort();
 
     // The line and point tests take file, graphic, tile, x, y.
     params[1] = 0;

@@ -9,6 +9,7 @@
 #include "graphics/graphic_table.h"
 #include "lib/builtin_fixture.h"
 #include "scene/path_find.h"
+#include "support/path_find_reference.h"
 #include "vm/layout.h"
 
 namespace {
@@ -25,13 +26,20 @@ public:
     void set_grid(const std::vector<std::string>& rows)
     {
         const int32_t w = static_cast<int32_t>(rows[0].size()), h = static_cast<int32_t>(rows.size());
+        std::vector<uint8_t> pixels;
+        for (const auto& row : rows)
+            for (const char ch : row) pixels.push_back(ch == '#' ? 1 : 0);
+        set_map(w, h, pixels);
+    }
+    // The grid from its pixels, w * h of them.
+    void set_map(int32_t w, int32_t h, const std::vector<uint8_t>& pixels)
+    {
         if (g[0].grf[kCode]) std::free(g[0].grf[kCode] - 1330);
         size = 64 + static_cast<size_t>(w) * h;
         uint8_t* gr = static_cast<uint8_t*>(std::calloc(1330 + size, 1)) + 1330;
         std::memcpy(gr + 52, &w, 4);
         std::memcpy(gr + 56, &h, 4);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) gr[64 + y * w + x] = rows[y][x] == '#' ? 1 : 0;
+        std::memcpy(gr + 64, pixels.data(), pixels.size());
         g[0].grf[kCode] = gr;
     }
     // The grid graphic's bytes as they are now.
@@ -215,9 +223,19 @@ TEST_F(PathFinding, RandomMapsEndOnTheGridAndRestoreTheMap)
 namespace {
 
 // The least-cost search places new cells through its index of costs; the
-// plain walk along the list must give the very same routes.
+// plain walk along the list must give the very same routes, and the very
+// same open list (followed here from the start cell) behind them.
 TEST_F(PathFinding, CostIndexGivesTheRoutesOfThePlainWalk)
 {
+    const auto open_list = [&]() {
+        std::vector<int32_t> cells;
+        int32_t n = (mem[id + layout::x] / kTile + 1) + (mem[id + layout::y] / kTile + 1) * kSearchStride;
+        while (n != kListEnd && cells.size() < static_cast<size_t>(kSearchCells)) {
+            cells.push_back(n);
+            n = siguientes[n];
+        }
+        return cells;
+    };
     std::mt19937 rng(21);
     for (int round = 0; round < 80; ++round) {
         const int w = 6 + static_cast<int>(rng() % 60), h = 6 + static_cast<int>(rng() % 60);
@@ -231,11 +249,12 @@ TEST_F(PathFinding, CostIndexGivesTheRoutesOfThePlainWalk)
         const int32_t mode = 1 + static_cast<int32_t>(rng() % 3);
         path_find_linear_insertion = true;
         const int32_t plain = find(mode, tx, ty, 400);
-        const std::vector<int32_t> plain_route = route(plain);
+        const std::vector<int32_t> plain_route = route(plain), plain_list = open_list();
         path_find_linear_insertion = false;
         const int32_t indexed = find(mode, tx, ty, 400);
         ASSERT_EQ(indexed, plain) << "round " << round;
         EXPECT_EQ(route(indexed), plain_route) << "round " << round;
+        EXPECT_EQ(open_list(), plain_list) << "round " << round;
     }
 }
 
@@ -277,6 +296,95 @@ TEST_F(PathFinding, CellWalkOfTheLineTestAgreesWithThePixelWalk)
         const int32_t found = call("path_find", {round % 2, 0, kCode, t, tx, ty, kRoute, 400});
         ASSERT_EQ(found, found_pixels);
         EXPECT_EQ(route(found), route_pixels);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A maze carved by a random depth-first walk over the cells of odd
+// coordinates: one winding way between any two free cells, routes far
+// longer than the map, and so the route walk's look-ahead far from the start.
+std::vector<uint8_t> carved_maze(std::mt19937& rng, int32_t w, int32_t h)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h, 1);
+    std::vector<std::pair<int32_t, int32_t>> stack = {{1 % w, 1 % h}};
+    pixels[static_cast<size_t>(stack[0].second) * w + stack[0].first] = 0;
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        std::vector<std::pair<int32_t, int32_t>> ways;
+        for (const auto& [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}}) {
+            const int32_t nx = x + dx, ny = y + dy;
+            if (nx > 0 && ny > 0 && nx < w - 1 && ny < h - 1 && pixels[static_cast<size_t>(ny) * w + nx])
+                ways.push_back({nx, ny});
+        }
+        if (ways.empty()) {
+            stack.pop_back();
+            continue;
+        }
+        const auto [nx, ny] = ways[rng() % ways.size()];
+        pixels[static_cast<size_t>((y + ny) / 2) * w + (x + nx) / 2] = 0;
+        pixels[static_cast<size_t>(ny) * w + nx] = 0;
+        stack.push_back({nx, ny});
+    }
+    return pixels;
+}
+
+// Every route the built-in gives is the plain search's: the same points in
+// the same order, nothing written past them, the map as it was. Random
+// obstacles of any density and pixel value, carved mazes, maps up to the
+// largest, both kinds of search, tiles from one pixel up, positions on and off the grid, on cell
+// centres and in walls, and result arrays of every size down to none.
+TEST_F(PathFinding, RoutesAreThoseOfThePlainSearch)
+{
+    std::mt19937 rng(2024);
+    const int32_t tiles[] = {1, 2, 3, 5, 8, 10, 16, 33};
+    const int32_t small_counts[] = {0, 1, 2, 3, 5, 8, 21};
+    const int32_t modes[] = {0, 1, 2, -1};
+    constexpr int32_t kGuard = 0x5EED;
+    for (int round = 0; round < 600; ++round) {
+        RouteQuery q;
+        const bool maze = round % 4 == 3;
+        q.w = 1 + static_cast<int32_t>(rng() % (maze ? 100 : 80));
+        q.h = 1 + static_cast<int32_t>(rng() % (maze ? 100 : 80));
+        if (round % 20 < 2) (round % 20 == 0 ? q.w : q.h) = kGridSide;   // the widest and the tallest maps
+        if (maze) {
+            q.map = carved_maze(rng, q.w, q.h);
+        } else {
+            const uint32_t density = rng() % 40;
+            q.map.resize(static_cast<size_t>(q.w) * q.h);
+            for (auto& p : q.map) p = rng() % 100 < density ? static_cast<uint8_t>(1 + rng() % 255) : 0;
+        }
+        q.tile = tiles[rng() % std::size(tiles)];
+        q.mode = modes[rng() % std::size(modes)];
+        q.count = rng() % 4 == 0 ? small_counts[rng() % std::size(small_counts)] : 400;
+        const auto coord = [&](int32_t cells) {
+            switch (rng() % 32) {
+            case 0: return static_cast<int32_t>(rng() % 2 ? -1 : q.tile * cells);   // just off the grid
+            case 1: return q.tile * static_cast<int32_t>(rng() % cells) + q.tile / 2;  // a cell's centre
+            default: return static_cast<int32_t>(rng() % (q.tile * cells));
+            }
+        };
+        q.px = coord(q.w), q.py = coord(q.h), q.tx = coord(q.w), q.ty = coord(q.h);
+        if (maze && round % 8 == 3) {
+            // Far corners of the maze, for the longest routes.
+            q.px = q.tile / 2 + q.tile, q.py = q.tile / 2 + q.tile;
+            q.tx = q.tile * (q.w - 2) + q.tile / 2, q.ty = q.tile * (q.h - 2) + q.tile / 2;
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(q.w) + " x " + std::to_string(q.h) +
+                     ", tile " + std::to_string(q.tile) + ", mode " + std::to_string(q.mode) + ", count " +
+                     std::to_string(q.count));
+        set_map(q.w, q.h, q.map);
+        const std::vector<uint8_t> before = grid();
+        place(q.px, q.py);
+        for (int32_t k = 0; k < 2 * 400 + 2; ++k) mem[kRoute + k] = kGuard;
+        const std::vector<int32_t> expected = reference_route(q);
+        const int32_t n = call("path_find", {q.mode, 0, kCode, q.tile, q.tx, q.ty, kRoute, q.count});
+        ASSERT_EQ(2 * n, static_cast<int32_t>(expected.size()));
+        EXPECT_EQ(route(n), expected);
+        for (int32_t k = 2 * n; k < 2 * 400 + 2; ++k) ASSERT_EQ(mem[kRoute + k], kGuard) << "cell " << k;
+        EXPECT_EQ(grid(), before);
     }
 }
 
