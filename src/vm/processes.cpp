@@ -71,10 +71,8 @@ Segment* owned_segment(int32_t p)
     return s.owner == p ? &s : nullptr;
 }
 
-void free_segment(int32_t p)
+[[gnu::noinline]] void free_saved_segment(int32_t p, int32_t& handle)
 {
-    int32_t& handle = block_cell(p, saved_stack);
-    if (handle == 0) return;   // the common case: nothing saved
     if (Segment* s = owned_segment(p)) {
         s->owner = 0;
         s->cells.clear();
@@ -82,6 +80,24 @@ void free_segment(int32_t p)
         free_segments.push_back(static_cast<int32_t>(s - segments.data()));
     }
     handle = 0;
+}
+
+// Inline for the common case, a block with nothing saved (every return of
+// a function that never yielded).
+inline void free_segment(int32_t p)
+{
+    int32_t& handle = block_cell(p, saved_stack);
+    if (handle != 0) [[unlikely]]
+        free_saved_segment(p, handle);
+}
+
+// Whether [index, index + count) lies in the image: the inline test of the
+// common case before the full one, which also knows the blocks beyond it.
+inline bool range_in_image(int64_t index, int64_t count)
+{
+    if (index >= 0 && count >= 0 && index + count <= static_cast<int64_t>(mem_cells)) [[likely]]
+        return true;
+    return cell_range_ok(index, count);
 }
 
 // Upper bound of the steps of any walk along tree links: more than this
@@ -109,7 +125,7 @@ int32_t call_slot(int32_t p)
 // cell is found again from the next frame on.
 int32_t lowest_free = 0;
 
-int32_t alloc_block(bool shortcut)
+inline int32_t alloc_block(bool shortcut)
 {
     const int32_t L = iloc_len;
     int32_t candidate = lowest_free < id_start ? id_start : lowest_free;
@@ -130,7 +146,7 @@ int32_t alloc_block(bool shortcut)
     return candidate;
 }
 
-void link_child(int32_t parent_id, int32_t p)
+inline void link_child(int32_t parent_id, int32_t p)
 {
     const int32_t older = block_cell(parent_id, youngest_child);
     block_cell(p, older_sibling) = older;
@@ -283,7 +299,12 @@ void elimina_proceso(int32_t p)
     free_segment(p);
     // Only a real block lowers the hint: the id of a "process" whose caller
     // cell the game pointed elsewhere need not lie on a block boundary.
-    if (iloc_len > 0 && p >= id_start && p < lowest_free && (p - id_start) % iloc_len == 0) lowest_free = p;
+    // The hint always lies on a block boundary, so the block just below it
+    // (the common case: the function called last returns) needs no division.
+    if (p == lowest_free - iloc_len && p >= id_start)
+        lowest_free = p;
+    else if (iloc_len > 0 && p >= id_start && p < lowest_free && (p - id_start) % iloc_len == 0)
+        lowest_free = p;
     while (id_end > id_start && mem[id_end + status] == status_free) id_end -= iloc_len;
 }
 
@@ -337,7 +358,7 @@ void process_call()
     id2 = from;
     const int32_t p = alloc_block(true);
     ++processes;
-    if (!cell_range_ok(iloc, iloc_pub_len)) cell_out_of_range(iloc);
+    if (!range_in_image(iloc, iloc_pub_len)) cell_out_of_range(iloc);
     // One block copy: a cell-by-cell loop reloads `mem` for every cell.
     std::memmove(mem + p, mem + iloc, static_cast<size_t>(iloc_pub_len > 0 ? iloc_pub_len : 0) * sizeof(int32_t));
     mem[p + self_id] = p;
