@@ -321,15 +321,23 @@ void reset_frame_marks()
     lowest_free = id_start;
 }
 
-void process_pass()
+bool pass_chain = false;
+
+namespace {
+
+bool pass_over = false;   // the pass found no further turn
+
+// Finds the pass's next turn and sets id, ip and sp for it.
+bool pass_find_turn()
 {
-    old_restore_type = mem[restore_type];
-    old_dump_type = mem[dump_type];
     for (;;) {
         ide = 0;
         int32_t p = id_old;
         while (p <= id_end && !(mem[p + status] == status_alive && mem[p + frame_done] == 0)) p += iloc_len;
-        if (p > id_end) break;
+        if (p > id_end) {
+            pass_over = true;
+            return false;
+        }
         ide = id_old = p;
         if (mem[p + frame_percent] >= 100) {
             mem[p + frame_percent] -= 100;
@@ -342,9 +350,37 @@ void process_pass()
             sp = 0;   // carga_pila's answer when nothing is saved, without the call
         else
             carga_pila(p);
-        nucleo_exec();
-        id = ide;
-        if (post_process) post_process();
+        return true;
+    }
+}
+
+}  // namespace
+
+bool pass_next_turn()
+{
+    id = ide;
+    if (post_process) post_process();
+    return pass_find_turn();
+}
+
+void process_pass()
+{
+    old_restore_type = mem[restore_type];
+    old_dump_type = mem[dump_type];
+    pass_over = false;
+    {
+        // Cleared however the turns end (a run ending inside one included).
+        struct Chaining {
+            Chaining() { pass_chain = true; }
+            ~Chaining() { pass_chain = false; }
+        } chaining;
+        bool more = pass_find_turn();
+        while (more) {
+            nucleo_exec();
+            // The interpreter may have gone on to the following turns itself
+            // and found the pass's end.
+            more = !pass_over && pass_next_turn();
+        }
     }
     if (frame_end_hook) frame_end_hook();
 }
@@ -541,5 +577,6 @@ void procesos_reset()
     old_restore_type = old_dump_type = 0;
     post_process = nullptr;
     frame_end_hook = nullptr;
+    pass_chain = pass_over = false;
     reset_saved_stacks();
 }

@@ -40,6 +40,14 @@ void remove_killed_processes();
 void reset_frame_marks();
 // The process pass of one frame.
 void process_pass();
+// True while the pass runs its turns: the interpreter may then, when a
+// turn ends with a frame, go on with the pass's next turn itself
+// (`pass_next_turn`) instead of returning to the pass.
+extern bool pass_chain;
+// Ends the current turn of the pass and starts the next one, as the pass
+// would: true with id, ip and sp set for it; false when the pass is over
+// (it then ends without running another turn).
+bool pass_next_turn();
 
 // Instruction mechanics, called by the interpreter with `ip` at the operand
 // (call, clone) or after the instruction (frame, end, return). They return
