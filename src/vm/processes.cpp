@@ -45,23 +45,15 @@ struct Segment {
 std::vector<Segment> segments;
 std::vector<int32_t> free_segments;
 
-// Cell `offset` of the block at p, where p comes from a cell the game can
-// write (a tree link, a caller, a scan cursor): the sum is taken in 64 bits,
-// so a value near the 32-bit limits is reported as the cell it names instead
-// of wrapping round to another.
-[[gnu::noinline]] int32_t& block_cell_outside(int64_t index)
+}  // namespace
+
+int32_t& block_cell_outside(int64_t index)
 {
     if (index > INT32_MAX) cell_out_of_range(index);
     return cell(static_cast<int32_t>(index));
 }
 
-inline int32_t& block_cell(int32_t p, int32_t offset)
-{
-    const int64_t index = int64_t{p} + offset;
-    if (static_cast<uint64_t>(index) < mem_cells) [[likely]]
-        return mem[index];   // one test for the common case: inside the image
-    return block_cell_outside(index);
-}
+namespace {
 
 Segment* owned_segment(int32_t p)
 {
@@ -424,32 +416,9 @@ void process_clone()
     ip = cell(ip);
 }
 
-bool process_frame(bool counts_frame)
+bool process_frame_chain(bool counts_frame)
 {
     int32_t p = id;
-    // The common case, a process (not a function) whose block lies in the
-    // image, as one pass over its cells: the same steps as the loop below.
-    if (p >= 0 && static_cast<int64_t>(p) + caller < mem_cells) {   // cells 0 .. caller used here
-        int32_t* const b = mem + p;
-        const int64_t slot = int64_t{b[param_cursor]} - b[param_count];
-        if (slot >= 0 && slot < stack_cells && b[call_depth] <= 0) {
-            const int32_t q = b[caller];
-            sp = static_cast<int32_t>(slot);
-            b[code_position] = ip;
-            b[scan_cursor] = 0;
-            b[scan_type] = 0;
-            pila[sp] = p;
-            id = q;
-            if (!(q & 1)) {
-                if (counts_frame) block_cell(ide, frame_done) = 1;
-                return true;
-            }
-            ip = block_cell(q, code_position);
-            b[caller] = 0;
-            if (counts_frame) b[frame_done] = 1;
-            return false;
-        }
-    }
     sp = call_slot(p);
     block_cell(p, code_position) = ip;
     for (;;) {
