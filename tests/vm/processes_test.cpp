@@ -207,6 +207,31 @@ TEST_F(Processes, EveryTurnOfThePassEndsInOrderWithItsHookAndTheLastTurnsId)
     EXPECT_FALSE(pass_chain);
 }
 
+TEST_F(Processes, RecursiveFunctionsTakeNewBlocksAndGiveThemBackLowestFirst)
+{
+    // F: function sum(n) if (n > 0) return n + sum(n - 1); end return 0; end
+    for (const int32_t depth : {0, 1, 5, 40}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        restart();
+        put(F, {op_prologue, 8, 0, op_params, 1, op_param_local, x,
+                op_push_local, x, op_push, 0, op_gt, op_jump_false, F + 25,
+                op_push_local, x, op_push_local, x, op_push, 1, op_sub, op_call_process, F, op_add, op_return,
+                op_push, 0, op_return});
+        put(H, {op_prologue, 7, op_params, 0, op_frame, op_jump, H + 4});
+        // G = sum(depth); G + 1 = the block of a process created after it.
+        run_turn({op_push, G, op_push, depth, op_call_process, F, op_store_pop,
+                  op_push, G + 1, op_call_process, H, op_store_pop, op_frame});
+        EXPECT_EQ(mem[G], depth * (depth + 1) / 2);
+        EXPECT_EQ(mem[G + 1], id_start + iloc_len);
+        EXPECT_EQ(processes, 2);
+        EXPECT_EQ(id_end, id_start + iloc_len);
+        EXPECT_EQ(mem[id_start + youngest_child], id_start + iloc_len);
+        // Every block the recursion used above that one is free again.
+        for (int32_t b = id_start + 2 * iloc_len; b <= id_start + (depth + 1) * iloc_len; b += iloc_len)
+            EXPECT_EQ(status_of(b), status_free) << b;
+    }
+}
+
 TEST_F(Processes, ACloneStartsAfterTheInstructionInTheSameFrame)
 {
     // main: clone L; (copy) G+1 = 1; frame.   L: G = 1; frame
