@@ -171,17 +171,19 @@ TEST_F(Processes, EveryTurnOfThePassEndsInOrderWithItsHookAndTheLastTurnsId)
     struct Hooks {
         void (*const old_post)() = post_process;
         void (*const old_end)() = frame_end_hook;
-        Hooks()
+        explicit Hooks(bool per_turn)
         {
             turns_seen.clear();
             pass_end_ids.clear();
-            post_process = [] { turns_seen.emplace_back(id, ide); };
+            if (per_turn) post_process = [] { turns_seen.emplace_back(id, ide); };
             frame_end_hook = [] { pass_end_ids.push_back(id); };
         }
         ~Hooks() { post_process = old_post, frame_end_hook = old_end; }
     };
     // Workers log their id at G + 10 + n (n counted in G) once a turn; the
-    // one at H takes a turn every other frame (frame 200).
+    // one at H takes a turn every other frame (frame 200). Without a
+    // per-turn hook the turns follow each other inside the interpreter,
+    // with one they go back to the pass: the same order either way.
     const std::vector<int32_t> log_id = {op_push, G + 10, op_push, G, op_pre_inc, op_add, op_push_id, op_store_pop};
     std::vector<int32_t> every = {op_prologue, 7, op_params, 0};
     every.insert(every.end(), log_id.begin(), log_id.end());
@@ -189,22 +191,28 @@ TEST_F(Processes, EveryTurnOfThePassEndsInOrderWithItsHookAndTheLastTurnsId)
     std::vector<int32_t> halves = {op_prologue, 8, op_params, 0};
     halves.insert(halves.end(), log_id.begin(), log_id.end());
     halves.insert(halves.end(), {op_push, 200, op_frame_n, op_jump, H + 4});
-    put(F, every);
-    put(H, halves);
-    run_turn({op_call_process, F, op_pop, op_call_process, H, op_pop, op_call_process, F, op_pop,
-              op_frame, op_jump, kCode + 9});
-    const int32_t main = id_start, w1 = main + iloc_len, w2 = w1 + iloc_len, w3 = w2 + iloc_len;
-    ASSERT_EQ(mem[G], 3);
-    const Hooks hooks;   // set after the start-up, which sets its own
-    frame();   // w2 sits this frame out
-    frame();
-    using Seen = std::vector<std::pair<int32_t, int32_t>>;
-    EXPECT_EQ(turns_seen, (Seen{{main, main}, {w1, w1}, {w3, w3}, {main, main}, {w1, w1}, {w2, w2}, {w3, w3}}));
-    EXPECT_EQ(pass_end_ids, (std::vector<int32_t>{w3, w3}));
-    ASSERT_EQ(mem[G], 8);
-    const std::vector<int32_t> logged(mem + G + 11, mem + G + 19);
-    EXPECT_EQ(logged, (std::vector<int32_t>{w1, w2, w3, w1, w3, w1, w2, w3}));
-    EXPECT_FALSE(pass_chain);
+    for (const bool per_turn : {false, true}) {
+        SCOPED_TRACE(per_turn ? "with a per-turn hook" : "without a per-turn hook");
+        restart();
+        put(F, every);
+        put(H, halves);
+        run_turn({op_call_process, F, op_pop, op_call_process, H, op_pop, op_call_process, F, op_pop,
+                  op_frame, op_jump, kCode + 9});
+        const int32_t main = id_start, w1 = main + iloc_len, w2 = w1 + iloc_len, w3 = w2 + iloc_len;
+        ASSERT_EQ(mem[G], 3);
+        const Hooks hooks(per_turn);   // set after the start-up, which sets its own
+        frame();   // w2 sits this frame out
+        frame();
+        using Seen = std::vector<std::pair<int32_t, int32_t>>;
+        if (per_turn) {
+            EXPECT_EQ(turns_seen, (Seen{{main, main}, {w1, w1}, {w3, w3}, {main, main}, {w1, w1}, {w2, w2}, {w3, w3}}));
+        }
+        EXPECT_EQ(pass_end_ids, (std::vector<int32_t>{w3, w3}));
+        ASSERT_EQ(mem[G], 8);
+        const std::vector<int32_t> logged(mem + G + 11, mem + G + 19);
+        EXPECT_EQ(logged, (std::vector<int32_t>{w1, w2, w3, w1, w3, w1, w2, w3}));
+        EXPECT_FALSE(pass_chain);
+    }
 }
 
 TEST_F(Processes, RecursiveFunctionsTakeNewBlocksAndGiveThemBackLowestFirst)
