@@ -541,7 +541,17 @@ VMOP(op_clone)
     NEXT;
 VMOP(op_frame)
     SAVE();
-    if (process_frame(true)) return true;
+    if (process_frame(true)) {
+        // The turn is over: go on with the pass's next one here, without
+        // leaving and entering the interpreter between turns. Not with a
+        // per-turn hook: a plug-in may change the image or the code the
+        // loop holds on to.
+        if constexpr (Threaded && !Budgeted) {
+            if (!pass_chain || post_process || !pass_next_turn()) return true;
+        } else {
+            return true;
+        }
+    }
     LOAD();
     JUMPED();
     NEXT;

@@ -45,23 +45,15 @@ struct Segment {
 std::vector<Segment> segments;
 std::vector<int32_t> free_segments;
 
-// Cell `offset` of the block at p, where p comes from a cell the game can
-// write (a tree link, a caller, a scan cursor): the sum is taken in 64 bits,
-// so a value near the 32-bit limits is reported as the cell it names instead
-// of wrapping round to another.
-[[gnu::noinline]] int32_t& block_cell_outside(int64_t index)
+}  // namespace
+
+int32_t& block_cell_outside(int64_t index)
 {
     if (index > INT32_MAX) cell_out_of_range(index);
     return cell(static_cast<int32_t>(index));
 }
 
-inline int32_t& block_cell(int32_t p, int32_t offset)
-{
-    const int64_t index = int64_t{p} + offset;
-    if (static_cast<uint64_t>(index) < mem_cells) [[likely]]
-        return mem[index];   // one test for the common case: inside the image
-    return block_cell_outside(index);
-}
+namespace {
 
 Segment* owned_segment(int32_t p)
 {
@@ -71,10 +63,8 @@ Segment* owned_segment(int32_t p)
     return s.owner == p ? &s : nullptr;
 }
 
-void free_segment(int32_t p)
+[[gnu::noinline]] void free_saved_segment(int32_t p, int32_t& handle)
 {
-    int32_t& handle = block_cell(p, saved_stack);
-    if (handle == 0) return;   // the common case: nothing saved
     if (Segment* s = owned_segment(p)) {
         s->owner = 0;
         s->cells.clear();
@@ -82,6 +72,24 @@ void free_segment(int32_t p)
         free_segments.push_back(static_cast<int32_t>(s - segments.data()));
     }
     handle = 0;
+}
+
+// Inline for the common case, a block with nothing saved (every return of
+// a function that never yielded).
+inline void free_segment(int32_t p)
+{
+    int32_t& handle = block_cell(p, saved_stack);
+    if (handle != 0) [[unlikely]]
+        free_saved_segment(p, handle);
+}
+
+// Whether [index, index + count) lies in the image: the inline test of the
+// common case before the full one, which also knows the blocks beyond it.
+inline bool range_in_image(int64_t index, int64_t count)
+{
+    if (index >= 0 && count >= 0 && index + count <= static_cast<int64_t>(mem_cells)) [[likely]]
+        return true;
+    return cell_range_ok(index, count);
 }
 
 // Upper bound of the steps of any walk along tree links: more than this
@@ -109,7 +117,7 @@ int32_t call_slot(int32_t p)
 // cell is found again from the next frame on.
 int32_t lowest_free = 0;
 
-int32_t alloc_block(bool shortcut)
+inline int32_t alloc_block(bool shortcut)
 {
     const int32_t L = iloc_len;
     int32_t candidate = lowest_free < id_start ? id_start : lowest_free;
@@ -130,7 +138,7 @@ int32_t alloc_block(bool shortcut)
     return candidate;
 }
 
-void link_child(int32_t parent_id, int32_t p)
+inline void link_child(int32_t parent_id, int32_t p)
 {
     const int32_t older = block_cell(parent_id, youngest_child);
     block_cell(p, older_sibling) = older;
@@ -283,7 +291,12 @@ void elimina_proceso(int32_t p)
     free_segment(p);
     // Only a real block lowers the hint: the id of a "process" whose caller
     // cell the game pointed elsewhere need not lie on a block boundary.
-    if (iloc_len > 0 && p >= id_start && p < lowest_free && (p - id_start) % iloc_len == 0) lowest_free = p;
+    // The hint always lies on a block boundary, so the block just below it
+    // (the common case: the function called last returns) needs no division.
+    if (p == lowest_free - iloc_len && p >= id_start)
+        lowest_free = p;
+    else if (iloc_len > 0 && p >= id_start && p < lowest_free && (p - id_start) % iloc_len == 0)
+        lowest_free = p;
     while (id_end > id_start && mem[id_end + status] == status_free) id_end -= iloc_len;
 }
 
@@ -300,15 +313,23 @@ void reset_frame_marks()
     lowest_free = id_start;
 }
 
-void process_pass()
+bool pass_chain = false;
+
+namespace {
+
+bool pass_over = false;   // the pass found no further turn
+
+// Finds the pass's next turn and sets id, ip and sp for it.
+bool pass_find_turn()
 {
-    old_restore_type = mem[restore_type];
-    old_dump_type = mem[dump_type];
     for (;;) {
         ide = 0;
         int32_t p = id_old;
         while (p <= id_end && !(mem[p + status] == status_alive && mem[p + frame_done] == 0)) p += iloc_len;
-        if (p > id_end) break;
+        if (p > id_end) {
+            pass_over = true;
+            return false;
+        }
         ide = id_old = p;
         if (mem[p + frame_percent] >= 100) {
             mem[p + frame_percent] -= 100;
@@ -321,9 +342,37 @@ void process_pass()
             sp = 0;   // carga_pila's answer when nothing is saved, without the call
         else
             carga_pila(p);
-        nucleo_exec();
-        id = ide;
-        if (post_process) post_process();
+        return true;
+    }
+}
+
+}  // namespace
+
+bool pass_next_turn()
+{
+    id = ide;
+    if (post_process) post_process();
+    return pass_find_turn();
+}
+
+void process_pass()
+{
+    old_restore_type = mem[restore_type];
+    old_dump_type = mem[dump_type];
+    pass_over = false;
+    {
+        // Cleared however the turns end (a run ending inside one included).
+        struct Chaining {
+            Chaining() { pass_chain = true; }
+            ~Chaining() { pass_chain = false; }
+        } chaining;
+        bool more = pass_find_turn();
+        while (more) {
+            nucleo_exec();
+            // The interpreter may have gone on to the following turns itself
+            // and found the pass's end.
+            more = !pass_over && pass_next_turn();
+        }
     }
     if (frame_end_hook) frame_end_hook();
 }
@@ -337,7 +386,7 @@ void process_call()
     id2 = from;
     const int32_t p = alloc_block(true);
     ++processes;
-    if (!cell_range_ok(iloc, iloc_pub_len)) cell_out_of_range(iloc);
+    if (!range_in_image(iloc, iloc_pub_len)) cell_out_of_range(iloc);
     // One block copy: a cell-by-cell loop reloads `mem` for every cell.
     std::memmove(mem + p, mem + iloc, static_cast<size_t>(iloc_pub_len > 0 ? iloc_pub_len : 0) * sizeof(int32_t));
     mem[p + self_id] = p;
@@ -367,32 +416,9 @@ void process_clone()
     ip = cell(ip);
 }
 
-bool process_frame(bool counts_frame)
+bool process_frame_chain(bool counts_frame)
 {
     int32_t p = id;
-    // The common case, a process (not a function) whose block lies in the
-    // image, as one pass over its cells: the same steps as the loop below.
-    if (p >= 0 && static_cast<int64_t>(p) + caller < mem_cells) {   // cells 0 .. caller used here
-        int32_t* const b = mem + p;
-        const int64_t slot = int64_t{b[param_cursor]} - b[param_count];
-        if (slot >= 0 && slot < stack_cells && b[call_depth] <= 0) {
-            const int32_t q = b[caller];
-            sp = static_cast<int32_t>(slot);
-            b[code_position] = ip;
-            b[scan_cursor] = 0;
-            b[scan_type] = 0;
-            pila[sp] = p;
-            id = q;
-            if (!(q & 1)) {
-                if (counts_frame) block_cell(ide, frame_done) = 1;
-                return true;
-            }
-            ip = block_cell(q, code_position);
-            b[caller] = 0;
-            if (counts_frame) b[frame_done] = 1;
-            return false;
-        }
-    }
     sp = call_slot(p);
     block_cell(p, code_position) = ip;
     for (;;) {
@@ -520,5 +546,6 @@ void procesos_reset()
     old_restore_type = old_dump_type = 0;
     post_process = nullptr;
     frame_end_hook = nullptr;
+    pass_chain = pass_over = false;
     reset_saved_stacks();
 }

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/vm_fixture.h"
@@ -157,6 +158,85 @@ TEST_F(Processes, FramePercentagesSpreadTurnsOverFrames)
         start();
         for (int i = 0; i < c.frames; ++i) frame();
         EXPECT_EQ(mem[G], c.runs);
+    }
+}
+
+// What the per-turn hook and the frame-end hook saw: (id, ide) after each
+// turn; the id when the pass ended.
+std::vector<std::pair<int32_t, int32_t>> turns_seen;
+std::vector<int32_t> pass_end_ids;
+
+TEST_F(Processes, EveryTurnOfThePassEndsInOrderWithItsHookAndTheLastTurnsId)
+{
+    struct Hooks {
+        void (*const old_post)() = post_process;
+        void (*const old_end)() = frame_end_hook;
+        explicit Hooks(bool per_turn)
+        {
+            turns_seen.clear();
+            pass_end_ids.clear();
+            if (per_turn) post_process = [] { turns_seen.emplace_back(id, ide); };
+            frame_end_hook = [] { pass_end_ids.push_back(id); };
+        }
+        ~Hooks() { post_process = old_post, frame_end_hook = old_end; }
+    };
+    // Workers log their id at G + 10 + n (n counted in G) once a turn; the
+    // one at H takes a turn every other frame (frame 200). Without a
+    // per-turn hook the turns follow each other inside the interpreter,
+    // with one they go back to the pass: the same order either way.
+    const std::vector<int32_t> log_id = {op_push, G + 10, op_push, G, op_pre_inc, op_add, op_push_id, op_store_pop};
+    std::vector<int32_t> every = {op_prologue, 7, op_params, 0};
+    every.insert(every.end(), log_id.begin(), log_id.end());
+    every.insert(every.end(), {op_frame, op_jump, F + 4});
+    std::vector<int32_t> halves = {op_prologue, 8, op_params, 0};
+    halves.insert(halves.end(), log_id.begin(), log_id.end());
+    halves.insert(halves.end(), {op_push, 200, op_frame_n, op_jump, H + 4});
+    for (const bool per_turn : {false, true}) {
+        SCOPED_TRACE(per_turn ? "with a per-turn hook" : "without a per-turn hook");
+        restart();
+        put(F, every);
+        put(H, halves);
+        run_turn({op_call_process, F, op_pop, op_call_process, H, op_pop, op_call_process, F, op_pop,
+                  op_frame, op_jump, kCode + 9});
+        const int32_t main = id_start, w1 = main + iloc_len, w2 = w1 + iloc_len, w3 = w2 + iloc_len;
+        ASSERT_EQ(mem[G], 3);
+        const Hooks hooks(per_turn);   // set after the start-up, which sets its own
+        frame();   // w2 sits this frame out
+        frame();
+        using Seen = std::vector<std::pair<int32_t, int32_t>>;
+        if (per_turn) {
+            EXPECT_EQ(turns_seen, (Seen{{main, main}, {w1, w1}, {w3, w3}, {main, main}, {w1, w1}, {w2, w2}, {w3, w3}}));
+        }
+        EXPECT_EQ(pass_end_ids, (std::vector<int32_t>{w3, w3}));
+        ASSERT_EQ(mem[G], 8);
+        const std::vector<int32_t> logged(mem + G + 11, mem + G + 19);
+        EXPECT_EQ(logged, (std::vector<int32_t>{w1, w2, w3, w1, w3, w1, w2, w3}));
+        EXPECT_FALSE(pass_chain);
+    }
+}
+
+TEST_F(Processes, RecursiveFunctionsTakeNewBlocksAndGiveThemBackLowestFirst)
+{
+    // F: function sum(n) if (n > 0) return n + sum(n - 1); end return 0; end
+    for (const int32_t depth : {0, 1, 5, 40}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        restart();
+        put(F, {op_prologue, 8, 0, op_params, 1, op_param_local, x,
+                op_push_local, x, op_push, 0, op_gt, op_jump_false, F + 25,
+                op_push_local, x, op_push_local, x, op_push, 1, op_sub, op_call_process, F, op_add, op_return,
+                op_push, 0, op_return});
+        put(H, {op_prologue, 7, op_params, 0, op_frame, op_jump, H + 4});
+        // G = sum(depth); G + 1 = the block of a process created after it.
+        run_turn({op_push, G, op_push, depth, op_call_process, F, op_store_pop,
+                  op_push, G + 1, op_call_process, H, op_store_pop, op_frame});
+        EXPECT_EQ(mem[G], depth * (depth + 1) / 2);
+        EXPECT_EQ(mem[G + 1], id_start + iloc_len);
+        EXPECT_EQ(processes, 2);
+        EXPECT_EQ(id_end, id_start + iloc_len);
+        EXPECT_EQ(mem[id_start + youngest_child], id_start + iloc_len);
+        // Every block the recursion used above that one is free again.
+        for (int32_t b = id_start + 2 * iloc_len; b <= id_start + (depth + 1) * iloc_len; b += iloc_len)
+            EXPECT_EQ(status_of(b), status_free) << b;
     }
 }
 
