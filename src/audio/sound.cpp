@@ -448,6 +448,24 @@ int LoadSong(const uint8_t* bytes, std::size_t length, int32_t loop)
     }
     Mix_FreeMusic(music);
     SDL_RWclose(trial);
+    return store_song(bytes, length, loop);
+}
+
+void UnloadSong(int32_t song)
+{
+    if (song < 0 || song >= song_slots || !cancion[song].bytes) return;
+    Cancion& c = cancion[song];
+    if (c.music) Mix_FreeMusic(c.music);   // stops it when it plays
+    if (c.rw) SDL_RWclose(c.rw);   // closing frees a memory stream (with all its layers)
+    budget_remove(c.bytes);
+    std::free(c.bytes);
+    c = Cancion{};
+}
+
+#endif  // !QORA_WEB
+
+int store_song(const uint8_t* bytes, std::size_t length, int32_t loop)
+{
     int slot = 0;
     while (slot < song_slots && cancion[slot].bytes) ++slot;
     if (slot == song_slots) return -1;
@@ -475,19 +493,6 @@ void StopSong()
 {
     if (audio_open) Mix_HaltMusic();
 }
-
-void UnloadSong(int32_t song)
-{
-    if (song < 0 || song >= song_slots || !cancion[song].bytes) return;
-    Cancion& c = cancion[song];
-    if (c.music) Mix_FreeMusic(c.music);   // stops it when it plays
-    if (c.rw) SDL_RWclose(c.rw);   // closing frees a memory stream (with all its layers)
-    budget_remove(c.bytes);
-    std::free(c.bytes);
-    c = Cancion{};
-}
-
-#endif  // !QORA_WEB
 
 // ---------------------------------------------------------------------------
 // Built-ins

@@ -90,6 +90,10 @@ void StopSound(int32_t channel);
 void ChangeSound(int32_t channel, int32_t volume, int32_t frequency);
 int IsPlayingSound(int32_t channel);
 int LoadSong(const uint8_t* bytes, std::size_t length, int32_t loop);
+// The song slot step of LoadSong, once the bytes are known to be a song:
+// the first free slot gets a copy (inside the memory budget) and the music
+// made from it. Returns the slot, or -1 when none is free or memory is out.
+int store_song(const uint8_t* bytes, std::size_t length, int32_t loop);
 void PlaySong(int32_t song);
 void StopSong();
 void UnloadSong(int32_t song);

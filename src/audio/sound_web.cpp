@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "audio/wav.h"
+#include "vm/budget.h"
 
 namespace {
 
@@ -350,33 +351,9 @@ int LoadSong(const uint8_t* bytes, std::size_t length, int32_t loop)
         std::printf("Mix_LoadMUS: %s\n", refusal);
         return -1;
     }
-    int slot = 0;
-    while (slot < song_slots && cancion[slot].bytes) ++slot;
-    if (slot == song_slots) return -1;
-    uint8_t* copy = static_cast<uint8_t*>(std::malloc(length ? length : 1));
-    if (!copy) return -1;
-    if (length) std::memcpy(copy, bytes, length);
     // The browser decodes the song in the background: a song it cannot read
     // stays silent.
-    Cancion& c = cancion[slot];
-    c.bytes = copy;
-    c.length = static_cast<int32_t>(length);
-    c.loop = loop;
-    c.rw = SDL_RWFromConstMem(copy, static_cast<int>(length));
-    c.music = c.rw ? Mix_LoadMUS_RW(c.rw) : nullptr;
-    return slot;
-}
-
-void PlaySong(int32_t song)
-{
-    if (song < 0 || song >= song_slots || !cancion[song].bytes) return;
-    StopSong();
-    if (audio_open && cancion[song].music) Mix_PlayMusic(cancion[song].music, cancion[song].loop ? -1 : 0);
-}
-
-void StopSong()
-{
-    if (audio_open) Mix_HaltMusic();
+    return store_song(bytes, length, loop);
 }
 
 void UnloadSong(int32_t song)
@@ -385,6 +362,7 @@ void UnloadSong(int32_t song)
     Cancion& c = cancion[song];
     if (c.music) Mix_FreeMusic(c.music);
     if (c.rw) SDL_FreeRW(c.rw);
+    budget_remove(c.bytes);
     std::free(c.bytes);
     c = Cancion{};
 }
