@@ -304,14 +304,14 @@ const char* wav_song_image(const uint8_t* bytes, std::size_t length, int rate, i
         copy.assign(bytes, bytes + length);
         wav_cut_data(copy.data(), copy.size());
     }
-    SDL_AudioSpec spec;
+    SDL_AudioSpec decoded_format;
     Uint8* decoded = nullptr;
     Uint32 decoded_len = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(copy.data(), static_cast<int>(copy.size()));
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &decoded, &decoded_len)) return "not decoded";
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &decoded_format, &decoded, &decoded_len)) return "not decoded";
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16LSB,
-                          static_cast<Uint8>(channels), rate) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, decoded_format.format, decoded_format.channels, decoded_format.freq,
+                          AUDIO_S16LSB, static_cast<Uint8>(channels), rate) < 0) {
         SDL_FreeWAV(decoded);
         return "no conversion to the output format";
     }
